@@ -1,0 +1,22 @@
+# Helpers shared by the programs' and tests' CMake files.
+
+# suite_add_app(<name> [LIBS lib...] [DEFINES def...])
+# Builds apps/<name>/src/*.cpp into apps/<name>/bin/<name>; the data folder
+# apps/<name>/bin/data/ is filled by tools/gen-data.
+function(suite_add_app name)
+  cmake_parse_arguments(APP "" "" "LIBS;DEFINES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE oftoolkit ${APP_LIBS})
+  target_compile_definitions(${name} PRIVATE ${APP_DEFINES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/bin)
+  # An object library of the program's testApp (without main) for the
+  # program tests that drive it through the test runner.
+  set(app_srcs ${srcs})
+  list(FILTER app_srcs EXCLUDE REGEX ".*/main\\.cpp$")
+  add_library(${name}_app STATIC ${app_srcs})
+  target_include_directories(${name}_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_app PUBLIC oftoolkit ${APP_LIBS})
+  target_compile_definitions(${name}_app PUBLIC ${APP_DEFINES})
+endfunction()

@@ -1,0 +1,59 @@
+// Toolkit-internal: the one window and frame state, and the dispatch of
+// frames and input events to the app. The GLUT main loop and the test runner
+// both go through these functions, so tests exercise the same code.
+#pragma once
+#include <cstdint>
+
+class ofBaseApp;
+
+namespace ofInternal {
+
+struct WindowState {
+  bool open = false;
+  int glutWindowId = 0;
+  int width = 0, height = 0;               // current drawable size
+  int windowedWidth = 0, windowedHeight = 0;  // size to go back to from full screen
+  int mode = 0;                            // OF_WINDOW or OF_FULLSCREEN
+  bool fullscreen = false;
+  bool cursorHidden = false;
+};
+
+struct FrameState {
+  ofBaseApp* app = nullptr;
+  float targetRate = 0;       // 0: unlimited
+  float measuredRate = 0;
+  int frameNum = 0;
+  uint64_t lastFrameMicros = 0;
+  bool exitRequested = false;
+  int mouseX = 0, mouseY = 0;  // latest pointer position (ofGetMouseX/Y)
+};
+
+WindowState& window();
+FrameState& frame();
+
+// Window (GLUT).
+void openWindow(int width, int height, int mode);
+void closeWindow();
+void swapBuffers();
+void processWindowEvents();   // one pass over pending window-system events
+void runMainLoop();           // until exit is requested
+void noteWindowSize(int width, int height);
+
+// Dispatch to the app.
+void dispatchSetup();
+void dispatchFrame();         // update, automatic clear, draw (no swap)
+void dispatchKeyPressed(int key);
+void dispatchKeyReleased(int key);
+void dispatchMouseMoved(int x, int y);
+void dispatchMouseDragged(int x, int y, int button);
+void dispatchMousePressed(int x, int y, int button);
+void dispatchMouseReleased(int x, int y, int button);
+void dispatchWindowResized(int width, int height);
+void destroyApp();
+
+// Keeps the frame timing (measured rate, limiter).
+uint64_t nowMicros();
+void noteFrameDone();
+bool frameDue();
+
+}  // namespace ofInternal

@@ -1,0 +1,11 @@
+// Toolkit-internal hooks of the drawing state used by the frame loop.
+#pragma once
+
+namespace ofInternal {
+void setupScreen();              // viewport and top-left pixel projection for the current target
+void setupScreenFor(int width, int height);
+bool backgroundAuto();
+void clearToBackground();
+void resetGraphicsState();       // defaults, for a fresh window
+void applyCurrentColor();        // hands the current colour to GL
+}  // namespace ofInternal
