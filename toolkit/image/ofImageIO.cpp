@@ -4,6 +4,8 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+
 
 namespace {
 
