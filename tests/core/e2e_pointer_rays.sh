@@ -13,7 +13,7 @@ check_converges_at() {
   screenshot "$shot"
   # Inside the ring: the background only.
   local centre
-  centre="$(mean_brightness "$shot" $((x - 35)) $((y - 35)) 70 70)"
+  centre="$(mean_brightness "$shot" $((x - 20)) $((y - 20)) 60 60)"
   ((centre < 20)) || fail "ring centre at $x,$y is lit ($centre)"
   # Every ray runs from its border edge into the ring: a point 40% of the
   # way from its (unjittered) tip to the middle of its border edge lies

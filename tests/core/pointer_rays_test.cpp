@@ -53,10 +53,12 @@ TEST(PointerRays, TranslucentWhiteRaysConvergeOnThePointer) {
   runner.frame();
   RgbImage img = grab(runner);
 
-  // Inside the ring (radius 70, tips moved right/down by < 20) nothing is drawn.
-  for (int dy = -40; dy <= 40; dy += 8)
-    for (int dx = -40; dx <= 40; dx += 8)
-      EXPECT_TRUE(near(img.at(600 + dx, 300 + dy), ofColor(10, 10, 20), 1)) << dx << "," << dy;
+  // Inside the ring nothing is drawn: the tips lie 70 px from the pointer,
+  // moved right and down by less than 20, so none comes within 55 px of
+  // (mx + 10, my + 10).
+  for (int dy = -30; dy <= 30; dy += 6)
+    for (int dx = -30; dx <= 30; dx += 6)
+      EXPECT_TRUE(near(img.at(610 + dx, 310 + dy), ofColor(10, 10, 20), 1)) << dx << "," << dy;
 
   // Every ray runs from its border edge into the ring: a point 40% of the way
   // from its tip to the middle of its border edge lies inside it, whatever
