@@ -1,15 +1,17 @@
-#include "sound_files.h"
-
+// Small sound files and scratch folders for the sound and program tests.
+#pragma once
 #include <sndfile.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-void writeTone(const std::string& path, double seconds, int channels, int rate, int format,
-               double frequency) {
+// A sine tone written with libsndfile; format is a libsndfile major|subtype
+// pair (16-bit WAV by default).
+inline void writeTone(const std::string& path, double seconds, int channels = 1,
+                      int rate = 44100, int format = 0, double frequency = 440) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -25,8 +27,9 @@ void writeTone(const std::string& path, double seconds, int channels, int rate, 
   sf_close(file);
 }
 
-std::string makeTempDir() {
-  std::string pattern = "/tmp/sound-test-XXXXXX";
+// A fresh folder under /tmp.
+inline std::string makeTempDir() {
+  std::string pattern = "/tmp/suite-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
