@@ -2,8 +2,6 @@
 // clock, frame selection, the texture and the sound feed.
 #include "ofVideoPlayer.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 
 #include "ofLog.h"
@@ -46,7 +44,7 @@ bool ofVideoPlayer::loadMovie(const std::string& fileName) {
 void ofVideoPlayer::close() {
   decoder_.close();
   sound_.close();
-  releaseTexture();
+  texture_.clear();
   current_ = ofVideoFrame();
   loaded_ = playing_ = done_ = played_ = false;
   hasFrame_ = frameNew_ = textureDirty_ = false;
@@ -113,52 +111,13 @@ void ofVideoPlayer::idleMovie() {
 
 void ofVideoPlayer::uploadFrame() {
   textureDirty_ = false;
-  if (!hasFrame_) return;
-  int w = decoder_.width(), h = decoder_.height();
-  if (!texture_) glGenTextures(1, &texture_);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (w != textureWidth_ || h != textureHeight_) {
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 current_.rgb.data());
-    textureWidth_ = w;
-    textureHeight_ = h;
-  } else {
-    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE,
-                    current_.rgb.data());
-  }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-}
-
-void ofVideoPlayer::releaseTexture() {
-  if (texture_) glDeleteTextures(1, &texture_);
-  texture_ = 0;
-  textureWidth_ = textureHeight_ = 0;
+  if (hasFrame_) texture_.loadData(current_.rgb.data(), decoder_.width(), decoder_.height(), GL_RGB);
 }
 
 void ofVideoPlayer::draw(float x, float y, float w, float h) {
   if (!hasFrame_) return;
   if (textureDirty_) uploadFrame();
-  float tw = float(textureWidth_), th = float(textureHeight_);
-  glEnable(GL_TEXTURE_RECTANGLE_ARB);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture_);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex2f(x, y);
-  glTexCoord2f(tw, 0);
-  glVertex2f(x + w, y);
-  glTexCoord2f(tw, th);
-  glVertex2f(x + w, y + h);
-  glTexCoord2f(0, th);
-  glVertex2f(x, y + h);
-  glEnd();
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  texture_.draw(x, y, w, h);
 }
 
 void ofVideoPlayer::draw(float x, float y) { draw(x, y, getWidth(), getHeight()); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ofTexture.h"
 #include "ofVideoDecoder.h"
 #include "ofVideoSoundOut.h"
 
@@ -55,7 +56,6 @@ class ofVideoPlayer {
 
  private:
   void uploadFrame();
-  void releaseTexture();
 
   ofVideoDecoder decoder_;
   ofVideoSoundOut sound_;
@@ -65,6 +65,5 @@ class ofVideoPlayer {
   bool hasFrame_ = false, frameNew_ = false, textureDirty_ = false;
   std::chrono::steady_clock::time_point start_;
   double clockOffset_ = 0;
-  unsigned texture_ = 0;
-  int textureWidth_ = 0, textureHeight_ = 0;
+  ofTexture texture_;
 };
