@@ -6,8 +6,11 @@ source "$SUITE_SOURCE_DIR/tests/e2e-sound/sound_lib.sh"
 start_xvfb 1024x768
 use_wave_output
 copy_program drone_bands
-# Pitch of WeirdDroneyPan1 .. 5 (tools/data); band 2 plays WeirdDroneyPan3.
+# Drones of known pitches: band 2 plays WeirdDroneyPan3.
 pitches=(196 233 277 330 392)
+for n in 1 2 3 4 5; do
+  write_tone "$(dirname "$PROGRAM_COPY")/data/WeirdDroneyPan$n.wav" 3 "${pitches[$((n - 1))]}"
+done
 
 start_program "$PROGRAM_COPY"
 wait_for_window "$PROGRAM_PID"

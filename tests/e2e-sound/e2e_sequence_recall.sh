@@ -7,7 +7,10 @@ source "$SUITE_SOURCE_DIR/tests/e2e-sound/sound_lib.sh"
 start_xvfb 1920x1200
 use_wave_output
 copy_program sequence_recall
-pitches=(440 587 740 988)  # son/pata_0.wav .. pata_3.wav (tools/data)
+pitches=(440 587 740 988)  # none a harmonic of another
+for k in 0 1 2 3; do
+  write_tone "$(dirname "$PROGRAM_COPY")/data/son/pata_$k.wav" 0.6 "${pitches[$k]}"
+done
 
 start_program "$PROGRAM_COPY"
 wait_for_window "$PROGRAM_PID"

@@ -21,6 +21,12 @@ copy_program() {
   PROGRAM_COPY="$dir/$name"
 }
 
+# write_tone FILE SECONDS FREQ: a sine tone, so that a script knows the
+# pitch of every sound it expects to hear, whatever the sample data holds.
+write_tone() {
+  sox -q -n -r 44100 -c 1 -b 16 "$1" synth "$2" sine "$3" fade q 0.005 "$2" 0.05 vol 0.7
+}
+
 # tone_share FREQ: share of a block's energy at FREQ in the wave output
 # (0..1; above 0.3 it sounded, below 0.05 it did not).
 tone_share() {
