@@ -18,7 +18,7 @@ namespace {
     std::fflush(stdout);         \
   } while (0)
 
-// The path buffer of the file specification step.
+// The path buffer handed to NativePathNameToFSSpec.
 constexpr size_t kPathBufferSize = 255;
 
 void releaseFrameObjects(ofQtSaver& s) {
