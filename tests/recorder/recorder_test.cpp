@@ -79,7 +79,8 @@ TEST(MovieRecorder, ClosedMovieIsOneJpegTrackOfTwentyUnitFramesAt600) {
 TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
   TempFolder dir;
   std::string path = dir / "order.mov";
-  const int w = 200, h = 150;
+  // An odd width: the frame picture's rows are padded, the pixels' are not.
+  const int w = 201, h = 151;
   recordMovie(path, w, h, 6);
   auto frames = decodeFrames(path, w, h);
   ASSERT_EQ(frames.size(), 6u);
