@@ -196,6 +196,8 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   // After a compression failure the frame picture and buffers are gone;
   // later frames are skipped and closing finishes what was recorded.
   if (!frameWorld || !compressedHandle || !frameDescription) return;
+  // The pixels of an empty image: there is no frame to add.
+  if (!rgbPixels) return;
 
   GetGWorld(&previousPort, &previousDevice);
   SetGWorld(frameWorld, nullptr);

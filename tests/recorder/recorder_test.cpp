@@ -168,6 +168,7 @@ TEST(MovieRecorder, ClosedRecorderIgnoresFramesAndClosingSilently) {
     EXPECT_EQ(console.text(), "");
   }
   saver.openMovie(64, 48, dir / "a.mov");
+  saver.appendFrame(nullptr, kThirtieth);  // an empty image's pixels: skipped
   saver.appendFrame(frame.data(), kThirtieth);
   saver.closeMovie();
   {
