@@ -273,13 +273,16 @@ void ofVideoDecoder::run() {
     out->time = pts != AV_NOPTS_VALUE ? pts * d.videoBase - d.videoStart
                                       : d.nextIndex / frameRate_;
     out->index = d.nextIndex++;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_) return;  // decoded before a rewind
-    frames_.push_back(std::move(out));
-    while (frames_.size() > kMaxQueuedFrames) {  // nobody is taking them
-      spare_.push_back(std::move(frames_.front()));
-      frames_.pop_front();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (generation != generation_) return;  // decoded before a rewind
+      frames_.push_back(std::move(out));
+      while (frames_.size() > kMaxQueuedFrames) {  // nobody is taking them
+        spare_.push_back(std::move(frames_.front()));
+        frames_.pop_front();
+      }
     }
+    wake_.notify_all();  // play() may be waiting for the first frame
   };
 
   auto pushSound = [&](AVFrame* frame) {
@@ -333,8 +336,11 @@ void ofVideoDecoder::run() {
         avcodec_send_packet(d.sound, nullptr);
         drain(d.sound, false);
       }
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (generation == generation_) endOfFile_ = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation == generation_) endOfFile_ = true;
+      }
+      wake_.notify_all();
       continue;
     }
     if (d.packet->stream_index == d.videoStream) {
