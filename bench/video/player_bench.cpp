@@ -34,15 +34,15 @@ void decodeAndConvert(benchmark::State& state) {
 
 struct EmptyApp : ofBaseApp {};
 
-// One frame's texture upload (1024 x 608 RGB) under Xvfb.
+// One frame's texture upload (1024 x 608 RGBA, as the decoder hands it) under Xvfb.
 void upload(benchmark::State& state) {
   ofAppTestRunner runner(new EmptyApp(), 1024, 768);
   runner.start();
-  std::vector<unsigned char> pixels(1024 * 608 * 3, 90);
+  std::vector<unsigned char> pixels(1024 * 608 * 4, 90);
   ofTexture texture;
   for (auto _ : state) {
     pixels[state.iterations() % pixels.size()]++;
-    texture.loadData(pixels.data(), 1024, 608, GL_RGB);
+    texture.loadData(pixels.data(), 1024, 608, GL_RGBA);
     glFinish();
   }
 }
