@@ -9,9 +9,12 @@ start_app gaze_curve
 wait_for_lines 20 5 || fail "no line per update"
 grep -qvxE '0 a: 0 b : (0|300)' "$app_out" && fail "line without gaze: $(grep -vxE '0 a: 0 b : (0|300)' "$app_out" | head -n1)"
 
-# A steady state-4 stream along the line y = 200 + x / 2.
+# A steady state-4 stream whose y jumps between 200 and 500 from one message
+# to the next, so a point taken one update early or late lands far from
+# where the rule puts it.
+y_of() { echo $((200 + 300 * ($1 / 4 % 2))); }
 for x in $(seq 200 4 800); do
-  gaze "$x" $((200 + x / 2)) 0 4
+  gaze "$x" "$(y_of "$x")" 0 4
   sleep 0.01
 done
 sleep 0.5
@@ -38,17 +41,18 @@ mapfile -t points < <(awk '
 first4=$(grep -n -m1 '^4 ' "$app_out" | cut -d: -f1)
 echo "stream seen from update $first4; ${#points[@]} points at x = ${points[*]}"
 
-blue() {  # the translucent curve colour over white paper
-  read -r r g b < <(pixel "$work/screen.png" "$1" "$2")
-  ((b > 200 && b > r + 40))
+blue() {  # the translucent curve colour over white paper, within 2 px
+  local n
+  n=$(count_pixels "$work/screen.png" "5x5+$(($1 - 2))+$(($2 - 2))" 'b>0.78&&b>r+0.157')
+  ((n > 0))
 }
 # The visible curve runs from the second point to the last.
 for x in "${points[@]:1}"; do
-  blue "$x" $((200 + x / 2)) || fail "no curve at the point ($x, $((200 + x / 2)))"
+  blue "$x" "$(y_of "$x")" || fail "no curve at the point ($x, $(y_of "$x"))"
 done
 # The preview from the last point to the gaze (900, 150).
 last=${points[-1]}
-mx=$(((last + 900) / 2)) my=$(((200 + last / 2 + 150) / 2))
+mx=$(((last + 900) / 2)) my=$((($(y_of "$last") + 150) / 2))
 blue "$mx" "$my" || fail "no preview segment at ($mx, $my)"
 # Grid paper elsewhere.
 read -r r g b < <(pixel "$work/screen.png" 150 700)
