@@ -91,6 +91,14 @@ struct ofxOscReceiver::Listener {
       ssize_t ignored = write(wakeWrite, &byte, 1);
       (void)ignored;
       thread.join();
+      // The session's tally of what never reached the program.
+      uint64_t strangers = inbox.droppedFromSenders(), malformed = inbox.droppedMalformed();
+      if (strangers || malformed)
+        ofLog(OF_LOG_NOTICE,
+              "ofxOscReceiver: closed UDP port %d; dropped %llu datagrams from other senders "
+              "and %llu malformed ones",
+              port, static_cast<unsigned long long>(strangers),
+              static_cast<unsigned long long>(malformed));
     }
     if (socket >= 0) close(socket);
     if (wakeRead >= 0) close(wakeRead);
@@ -121,6 +129,7 @@ struct ofxOscReceiver::Listener {
   }
 
   ofxOscInbox inbox;
+  int port = 0;
   int socket = -1;
   int wakeRead = -1, wakeWrite = -1;
   std::thread thread;
@@ -132,6 +141,7 @@ ofxOscReceiver::~ofxOscReceiver() = default;
 void ofxOscReceiver::setup(int listenPort) {
   listener_.reset();
   auto listener = std::make_unique<Listener>(ofxOscSenderFilter::fromEnvironment());
+  listener->port = listenPort;
 
   listener->socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};

@@ -42,4 +42,13 @@ tail -n 200 "$app_out" | grep -qE '^0 a: [0-9]+ b : [0-9]+$' || fail "no gaze li
 screenshot "$work/screen.png"
 grid=$(count_pixels "$work/screen.png" 200x200+100+100 'r>0.85&&r<0.98')
 ((grid > 300)) || fail "grid paper not drawn after the flood ($grid grid pixels)"
+# On the way out, the receiver tells how many datagrams it dropped.
+kill -TERM "$app_pid"
+wait "$app_pid" || true
+tally=$(grep -oE 'dropped 0 datagrams from other senders and [0-9]+ malformed ones' "$app_err" || true)
+[[ -n "$tally" ]] || fail "no tally of dropped datagrams at the end"
+dropped=$(grep -oE '[0-9]+ malformed' <<<"$tally" | cut -d' ' -f1)
+echo "$tally"
+# Most of the 100000 are malformed; some mutations still parse.
+((dropped > 60000 && dropped < 100000)) || fail "$dropped malformed datagrams counted"
 echo "PASS"
