@@ -118,7 +118,14 @@ struct ofxOscReceiver::Listener {
         return;
       }
       if (fds[1].revents) return;
-      if (!(fds[0].revents & POLLIN)) continue;
+      if (!(fds[0].revents & POLLIN)) {
+        // A pending socket error (an ICMP report) would wake poll at once
+        // for ever: reading it clears it.
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        continue;
+      }
       sockaddr_in from{};
       socklen_t fromLength = sizeof from;
       ssize_t n = recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT,
