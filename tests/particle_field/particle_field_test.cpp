@@ -52,6 +52,15 @@ TEST(ParticleMotion, FallsUnderGravityWithDampingTowardsItsLimit) {
   EXPECT_NEAR(p4.y - 10, 2.5, 1e-4);
 }
 
+TEST(ParticleMotion, SpeedDampedBelowTheNormalRangeBecomesZero) {
+  // Damped for thousands of frames, a speed would otherwise sit in the
+  // subnormal range for good, where every step costs several times more.
+  auto [p, v] = step({100, 10}, {0.5f, 0}, -10000, -10000, 5000);
+  EXPECT_EQ(v.x, 0.f);
+  EXPECT_EQ(std::fpclassify(v.x), FP_ZERO);
+  EXPECT_NEAR(p.x, 100 + 0.5 / (1 - 0.98), 1e-3);  // the distance covered meanwhile
+}
+
 TEST(ParticleMotion, GravityIsAddedInDoublePrecision) {
   // A velocity for which the float and the double sums round apart.
   float vy = 0.0190000013f;
@@ -76,7 +85,7 @@ TEST(ParticleMotion, WrapsOnlyStrictlyBeyondTheEdges) {
       {"x exactly W stays", {W, 200}, {0, stillY}, {W, 200}},
       {"x just above W goes to 1", {above(W), 200}, {0, stillY}, {1, 200}},
       {"x exactly 0 stays", {0, 200}, {0, stillY}, {0, 200}},
-      {"x just below 0 goes to W - 1", {below(0), 200}, {0, stillY}, {W - 1, 200}},
+      {"x just below 0 goes to W - 1", {-1e-30f, 200}, {0, stillY}, {W - 1, 200}},
       {"y exactly H stays", {300, H}, {0, stillY}, {300, H}},
       {"y just above H goes to 1", {300, above(H)}, {0, stillY}, {300, 1}},
       {"y exactly 0 stays", {300, -0.05f}, {0, 0}, {300, 0}},

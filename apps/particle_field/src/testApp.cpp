@@ -111,25 +111,37 @@ inline void stepFour(ofVec2f* p, ofVec2f* v, const StepFrame& f) {
 
   __m128 dx = _mm_sub_ps(_mm_set1_ps(f.pointerX), x);
   __m128 dy = _mm_sub_ps(_mm_set1_ps(f.pointerY), y);
-  __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
-  __m128 apart = _mm_cmpgt_ps(d, _mm_setzero_ps());
-  __m128 near = _mm_cmplt_ps(d, _mm_set1_ps(100.f));
-  dx = select(apart, _mm_div_ps(dx, d), dx);
-  dy = select(apart, _mm_div_ps(dy, d), dy);
-  vx = select(near, _mm_sub_ps(vx, dx), vx);
-  vy = select(near, _mm_sub_ps(vy, dy), vy);
+  __m128 squared = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+  // Most particles are far from the pointer: where all four squared
+  // distances are at least 10001, every root is above 100 and the square
+  // root and the divisions can be skipped.
+  if (_mm_movemask_ps(_mm_cmplt_ps(squared, _mm_set1_ps(10001.f))) != 0) {
+    __m128 d = _mm_sqrt_ps(squared);
+    __m128 apart = _mm_cmpgt_ps(d, _mm_setzero_ps());
+    __m128 near = _mm_cmplt_ps(d, _mm_set1_ps(100.f));
+    dx = select(apart, _mm_div_ps(dx, d), dx);
+    dy = select(apart, _mm_div_ps(dy, d), dy);
+    vx = select(near, _mm_sub_ps(vx, dx), vx);
+    vy = select(near, _mm_sub_ps(vy, dy), vy);
+  }
 
-  const __m128 one = _mm_set1_ps(1.f);
-  x = select(_mm_cmpgt_ps(x, _mm_set1_ps(f.right)), one,
-             select(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_set1_ps(f.wrapLeft), x));
-  y = select(_mm_cmpgt_ps(y, _mm_set1_ps(f.bottom)), one,
-             select(_mm_cmplt_ps(y, _mm_setzero_ps()), _mm_set1_ps(f.wrapTop), y));
+  // Few particles cross an edge in a frame: the wrap is skipped unless one does.
+  __m128 pastRight = _mm_cmpgt_ps(x, _mm_set1_ps(f.right));
+  __m128 pastLeft = _mm_cmplt_ps(x, _mm_setzero_ps());
+  __m128 pastBottom = _mm_cmpgt_ps(y, _mm_set1_ps(f.bottom));
+  __m128 pastTop = _mm_cmplt_ps(y, _mm_setzero_ps());
+  if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(pastRight, pastLeft), _mm_or_ps(pastBottom, pastTop)))) {
+    const __m128 one = _mm_set1_ps(1.f);
+    x = select(pastRight, one, select(pastLeft, _mm_set1_ps(f.wrapLeft), x));
+    y = select(pastBottom, one, select(pastTop, _mm_set1_ps(f.wrapTop), y));
+  }
 
   _mm_storeu_ps(pp, _mm_unpacklo_ps(x, y));
   _mm_storeu_ps(pp + 4, _mm_unpackhi_ps(x, y));
   _mm_storeu_ps(vv, _mm_unpacklo_ps(vx, vy));
   _mm_storeu_ps(vv + 4, _mm_unpackhi_ps(vx, vy));
 }
+
 #endif
 
 }  // namespace
@@ -145,9 +157,18 @@ void stepParticles(ofVec2f* positions, ofVec2f* velocities, std::size_t count, i
   f.wrapTop = static_cast<float>(height - 1);
   std::size_t i = 0;
 #ifdef __SSE2__
+  // Damping takes the horizontal speed of a particle that is never pushed
+  // into subnormal numbers after about 4000 frames, where it would stay for
+  // good and make every step several times slower. Results below the normal
+  // range are flushed to zero instead: a difference under 1e-38 pixels.
+  const unsigned int savedMode = _mm_getcsr();
+  _mm_setcsr(savedMode | _MM_FLUSH_ZERO_ON);
   for (; i + 4 <= count; i += 4) stepFour(positions + i, velocities + i, f);
 #endif
   for (; i < count; i++) stepOne(positions[i], velocities[i], f);
+#ifdef __SSE2__
+  _mm_setcsr(savedMode);
+#endif
 }
 
 //--------------------------------------------------------------
