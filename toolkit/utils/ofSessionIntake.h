@@ -1,0 +1,44 @@
+// The console intake that opens a session of the two session programs: a
+// notes line, a one-word session name and an item number asked on the
+// console, the session folder, and the notes file that keeps the notes line.
+//
+// A program runs, inside setup:
+//   ofAskSessionQuestions(std::cin, std::cout, "\nNumero de set: ", 4,
+//                         participantNotes, sessionName, setNumber);
+//   ... (its own loading)
+//   ofCreateSessionFolder(outputRoot, sessionName);
+//   ofWriteSessionNotes("screens", sessionName, participantNotes);
+//   startMillis = ofGetElapsedTimeMillis();
+#pragma once
+#include <iosfwd>
+#include <string>
+
+// Asks the three questions on out and reads the answers from in:
+// - the notes line, whole, without its line break;
+// - the session name, one word (leading blanks and empty lines skipped, the
+//   rest of its line left for the next question), lower-cased. A name that
+//   would lead a path out of the session folder ("/" or "\" in it, or "."
+//   or "..") is refused with a line saying why, the rest of its line is
+//   dropped and the question is asked again;
+// - the item number, a decimal integer; when it is not a number or the
+//   input has ended, item keeps its value. An item of 0 becomes zeroItem.
+// Then writes "\nStarting...". Closed input leaves notes and name empty.
+void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
+                           int zeroItem, std::string& notes, std::string& sessionName,
+                           int& item);
+
+// True for a name that stays inside the session folder when used as a path
+// part: no "/" or "\", and neither "." nor "..". The empty name of closed
+// input is let through (it names the output folder itself).
+bool ofIsSafeSessionName(const std::string& name);
+
+// Makes the session folder outputRoot + sessionName (outputRoot must exist
+// and end in "/"); an existing folder is used as it is.
+void ofCreateSessionFolder(const std::string& outputRoot, const std::string& sessionName);
+
+// Writes the notes, byte for byte and without a line break, to
+// folderWord + "/" + name + "/notes_" + name + ".txt" below the data folder,
+// replacing an earlier content. The folder must exist: otherwise the
+// toolkit logs its errors and nothing is written.
+void ofWriteSessionNotes(const std::string& folderWord, const std::string& sessionName,
+                         const std::string& notes);
