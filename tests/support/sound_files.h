@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,9 +28,17 @@ inline void writeTone(const std::string& path, double seconds, int channels = 1,
   sf_close(file);
 }
 
-// A fresh folder under /tmp.
+// A fresh folder under /tmp, removed with its contents when the test
+// process ends.
 inline std::string makeTempDir() {
+  static std::vector<std::string> made;
+  if (made.empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+    });
   std::string pattern = "/tmp/suite-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  made.push_back(pattern);
   return pattern;
 }

@@ -23,6 +23,7 @@ class AlEngine : public SoundEngine {
   ~AlEngine() override {
     running_ = false;
     if (renderer_.joinable()) renderer_.join();
+    if (!owned_) return;
     alcMakeContextCurrent(nullptr);
     if (context_) alcDestroyContext(context_);
     // Closing the device lets a file output (OpenAL Soft's wave writer)
@@ -31,6 +32,17 @@ class AlEngine : public SoundEngine {
   }
 
   bool hasDevice() const override { return real_; }
+
+  // Another part of the toolkit already made a context current: sounds go
+  // to the same output instead of a second device taking over.
+  bool adoptCurrent() {
+    context_ = alcGetCurrentContext();
+    if (!context_) return false;
+    device_ = alcGetContextsDevice(context_);
+    owned_ = false;
+    real_ = true;
+    return true;
+  }
 
   bool openDefault() {
     device_ = alcOpenDevice(nullptr);
@@ -92,6 +104,7 @@ class AlEngine : public SoundEngine {
   ALCdevice* device_ = nullptr;
   ALCcontext* context_ = nullptr;
   bool real_ = false;
+  bool owned_ = true;
   LPALCRENDERSAMPLESSOFT render_ = nullptr;
   std::atomic<bool> running_{false};
   std::thread renderer_;
@@ -107,7 +120,7 @@ std::shared_ptr<SoundEngine> soundEngine() {
   if (!tried) {
     tried = true;
     auto candidate = std::make_shared<AlEngine>();
-    if (candidate->openDefault()) {
+    if (candidate->adoptCurrent() || candidate->openDefault()) {
       engine = candidate;
     } else if (candidate->openNull()) {
       ofLog(OF_LOG_WARNING, "ofSoundPlayer: no sound device could be opened; sounds play silently");

@@ -3,7 +3,7 @@
 # pitch (left channel) with its fifth (right channel) and a slow tremolo.
 set -euo pipefail
 data="$1"
-pitches=(0 196 247 294 370 440)
+pitches=(0 196 233 277 330 392)
 for n in 1 2 3 4 5; do
   file="$data/WeirdDroneyPan$n.wav"
   [[ -e "$file" ]] && continue
