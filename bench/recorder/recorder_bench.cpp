@@ -187,8 +187,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 // Repeated and reported by their median: the machine is shared.
-BENCHMARK(AppendFrame)->Apply(sizes)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareTurboJpeg)->Apply(sizes)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendFrame)
+    ->Apply(sizes)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BareTurboJpeg)
+    ->Apply(sizes)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FfmpegMjpeg)->Apply(sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
 
@@ -215,9 +223,10 @@ int main(int argc, char** argv) {
       if (name.rfind(prefix, 0) != 0) continue;
       if (name.size() >= 7 && name.compare(name.size() - 7, 7, "_median") == 0) return value;
       bool aggregate = false;
-      for (const char* suffix : {"_mean", "_stddev", "_cv"})
-        aggregate |= name.size() > std::strlen(suffix) &&
-                     name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0;
+      for (const char* suffix : {"_mean", "_stddev", "_cv"}) {
+        size_t n = std::strlen(suffix);
+        aggregate |= name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+      }
       if (!aggregate) any = value;
     }
     return any;
