@@ -204,7 +204,7 @@ void testApp::update() {
                                        velocities.push_back(ofVec2f(vx, vy));
                                      });
     // Said once: at the spawn that reaches the limit, not at every later frame.
-    if (added < 400 && before < maxParticles)
+    if (added < 400 && before < maxParticles && particlePositions.size() == maxParticles)
       ofLog(OF_LOG_WARNING, "particle_field: limit of %zu particles reached, gaze spawn stops",
             maxParticles);
   }
@@ -245,7 +245,7 @@ void testApp::keyPressed(int key) {
   } else if (key == 'z') {
     std::size_t added =
         addParticles(particlePositions, particleVelocities, 400000, randomParticle);
-    if (added < 400000)
+    if (added < 400000 && particlePositions.size() == maxParticles)
       ofLog(OF_LOG_WARNING, "particle_field: limit of %zu particles reached, 'z' added %zu",
             maxParticles, added);
   } else if (key == ' ') {
