@@ -27,6 +27,7 @@ grep -q "^\[error\] particle_field: out of memory at [0-9]* particles, [0-9]* of
   "$E2E_TMP/err" || fail "no out-of-memory line: $(cat "$E2E_TMP/err")"
 grep -q "limit of" "$E2E_TMP/err" && fail "memory shortage reported as the particle limit"
 xdotool key z  # once more, short of memory again
+xdotool key 3  # and the vertex buffer copy of every frame on top
 sleep 1
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended: $(tail -3 "$E2E_TMP/err")"
 
