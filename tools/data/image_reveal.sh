@@ -7,12 +7,12 @@ data="$1"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 if [[ ! -e "$data/A.jpg" ]]; then
   convert -size 1600x1200 gradient:'#ffcc33-#cc2200' \
-    -font "$font" -pointsize 900 -fill '#fff5d0' -stroke '#661100' -strokewidth 12 \
+    -font "$font" -pointsize 900 -fill '#ffe080' -stroke '#661100' -strokewidth 12 \
     -gravity center -annotate +0+0 A -quality 92 "$data/A.jpg"
 fi
 if [[ ! -e "$data/B.jpg" ]]; then
   convert -size 1600x1200 pattern:checkerboard -fill '#1b4f8f' -colorize 70 \
-    -font "$font" -pointsize 900 -fill '#d8f0ff' -stroke '#0a2040' -strokewidth 12 \
+    -font "$font" -pointsize 900 -fill '#a0d0ff' -stroke '#0a2040' -strokewidth 12 \
     -gravity center -annotate +0+0 B -quality 92 "$data/B.jpg"
 fi
 if [[ ! -e "$data/brush.png" ]]; then
