@@ -91,6 +91,14 @@ struct ofxOscReceiver::Listener {
       ssize_t ignored = write(wakeWrite, &byte, 1);
       (void)ignored;
       thread.join();
+      // The session's tally of what never reached the program.
+      uint64_t strangers = inbox.droppedFromSenders(), malformed = inbox.droppedMalformed();
+      if (strangers || malformed)
+        ofLog(OF_LOG_NOTICE,
+              "ofxOscReceiver: closed UDP port %d; dropped %llu datagrams from other senders "
+              "and %llu malformed ones",
+              port, static_cast<unsigned long long>(strangers),
+              static_cast<unsigned long long>(malformed));
     }
     if (socket >= 0) close(socket);
     if (wakeRead >= 0) close(wakeRead);
@@ -110,7 +118,14 @@ struct ofxOscReceiver::Listener {
         return;
       }
       if (fds[1].revents) return;
-      if (!(fds[0].revents & POLLIN)) continue;
+      if (!(fds[0].revents & POLLIN)) {
+        // A pending socket error (an ICMP report) would wake poll at once
+        // for ever: reading it clears it.
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        continue;
+      }
       sockaddr_in from{};
       socklen_t fromLength = sizeof from;
       ssize_t n = recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT,
@@ -121,6 +136,7 @@ struct ofxOscReceiver::Listener {
   }
 
   ofxOscInbox inbox;
+  int port = 0;
   int socket = -1;
   int wakeRead = -1, wakeWrite = -1;
   std::thread thread;
@@ -132,6 +148,7 @@ ofxOscReceiver::~ofxOscReceiver() = default;
 void ofxOscReceiver::setup(int listenPort) {
   listener_.reset();
   auto listener = std::make_unique<Listener>(ofxOscSenderFilter::fromEnvironment());
+  listener->port = listenPort;
 
   listener->socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};

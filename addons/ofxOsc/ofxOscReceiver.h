@@ -4,8 +4,9 @@
 //
 // Only senders on this machine are accepted unless GAZE_OSC_SENDERS names
 // others (see ofxOscSenderFilter.h). A malformed datagram is dropped and
-// listening goes on. When the port cannot be bound, an error is logged and
-// the receiver stays empty.
+// listening goes on. Dropped datagrams are counted, and the counts logged
+// when the receiver closes. When the port cannot be bound, an error is
+// logged and the receiver stays empty.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -113,7 +113,7 @@ void describeStream(QtTrack& track) {
   AVCodecParameters* par = track.stream->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->codec_id = AV_CODEC_ID_MJPEG;
-  par->codec_tag = kJpeg;
+  par->codec_tag = MKTAG('j', 'p', 'e', 'g');  // libav keeps tags little-endian
   par->format = AV_PIX_FMT_YUVJ420P;
   par->bits_per_coded_sample = 24;
   const ImageDescription* d =

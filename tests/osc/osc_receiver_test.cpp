@@ -107,6 +107,22 @@ TEST(OscReceiver, ATakenPortGivesOneClearErrorAndAnEmptyReceiver) {
   EXPECT_FALSE(second.getNextMessage(&m));
 }
 
+TEST(OscReceiver, ClosingLogsTheCountsOfDroppedDatagrams) {
+  int port = freePort();
+  testing::internal::CaptureStderr();
+  {
+    ofxOscReceiver receiver;
+    receiver.setup(port);
+    send(port, {"bad", gaze(1, 2, 3, 4).substr(0, 12), gaze(1, 2, 3, 4)});
+    ASSERT_TRUE(waitForMessages(receiver));
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[notice] ofxOscReceiver: closed UDP port " + std::to_string(port) +
+                     "; dropped 0 datagrams from other senders and 2 malformed ones"),
+            std::string::npos)
+      << log;
+}
+
 TEST(OscReceiver, DestructionStopsTheThreadAndReleasesThePortAtOnce) {
   int port = freePort();
   auto started = std::chrono::steady_clock::now();

@@ -103,6 +103,11 @@ TEST(OscPackets, MalformedDatagramsDeliverNothing) {
       {"bundle element past the end", badSize},
       {"nested bundle broken", brokenInner},
       {"negative element size", bundle({}) + be32(0xfffffff0u) + good},
+      {"element size -4 (would loop for ever)", bundle({}) + be32(0xfffffffcu) + good},
+      {"element size 0", bundle({}) + be32(0) + good},
+      {"nested element size -4", bundle({bundle({}) + be32(0xfffffffcu) + good})},
+      {"blob size near 2^31", message("/b").substr(0, 4) + padded(",bi") + be32(0x7ffffffdu) + be32(1)},
+      {"negative blob size", message("/b").substr(0, 4) + padded(",b") + be32(0xfffffff8u)},
   };
   for (const auto& [what, datagram] : cases) {
     std::vector<ofxOscMessage> out(1);  // what was there stays, nothing is added
@@ -114,24 +119,31 @@ TEST(OscPackets, MalformedDatagramsDeliverNothing) {
 }
 
 TEST(OscPackets, RandomlyMutatedDatagramsNeverEscapeTheParser) {
+  // Runs in-process: a parser that throws past its catch, loops for ever or
+  // reads outside the datagram ends or hangs this test.
   std::mt19937 random(12345);
+  std::string blob = padded("/b") + padded(",bi") + be32(5) + std::string("12345\0\0\0") + be32(9);
   const std::string seeds[] = {
       gaze(500, 400, 1, 4),
-      bundle({gaze(1, 2, 3, 4), bundle({message("/s", {S("text"), F(1.5f), H(9)})})}),
+      bundle({gaze(1, 2, 3, 4), bundle({message("/s", {S("text"), F(1.5f), H(9)}), blob})}),
+      blob,
   };
+  const uint32_t sizes[] = {0, 1, 4, 0xfffffffcu, 0xfffffff0u, 0x7ffffffdu, 0x7fffffffu, 0x80000000u, 64};
   int parsed = 0;
-  for (int i = 0; i < 50000; i++) {
-    std::string d = seeds[i % 2];
-    int edits = 1 + random() % 6;
-    for (int e = 0; e < edits; e++) {
-      switch (random() % 4) {
-        case 0: d[random() % d.size()] = static_cast<char>(random()); break;
-        case 1: d.resize(random() % (d.size() + 1)); break;
+  for (int i = 0; i < 60000; i++) {
+    std::string d = seeds[i % 3];
+    int edits = 1 + random() % 4;
+    for (int e = 0; e < edits && d.size() >= 4; e++) {
+      size_t at = random() % d.size();
+      switch (random() % 5) {
+        case 0: d[at] = static_cast<char>(random()); break;
+        case 1: d.resize(at / 4 * 4 + 4 * (random() % 2)); break;
         case 2: d += std::string(4 * (random() % 3), static_cast<char>(random())); break;
-        case 3: if (!d.empty()) d[random() % d.size()] = "#,ifsbhN[]"[random() % 10]; break;
+        case 3: d[at] = "#,ifsbhN[]"[random() % 10]; break;
+        case 4: d.replace(at / 4 * 4, 4, be32(sizes[random() % 9])); d.resize(d.size() / 4 * 4); break;
       }
-      if (d.empty()) d = "#";
     }
+    if (d.empty()) d = "####";
     std::vector<ofxOscMessage> out;
     if (ofxOscParsePacket(d.data(), d.size(), out)) parsed++;
   }

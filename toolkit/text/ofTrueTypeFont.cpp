@@ -54,7 +54,6 @@ bool ofTrueTypeFont::loadFont(const std::string& fileName, int fontSize, bool an
     if (g.texture) glDeleteTextures(1, &g.texture);
   glyphs_.clear();
   loaded_ = false;
-  size_ = fontSize;
   lineHeight_ = 0;
   if (dpi <= 0) dpi = 72;
 
@@ -110,19 +109,6 @@ bool ofTrueTypeFont::loadFont(const std::string& fileName, int fontSize, bool an
 }
 
 bool ofTrueTypeFont::isLoaded() const { return loaded_; }
-
-float ofTrueTypeFont::stringWidth(const std::string& text) const {
-  float width = 0, line = 0;
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      line = 0;
-      continue;
-    }
-    if (c < glyphs_.size() && glyphs_[c].present) line += glyphs_[c].advance;
-    if (line > width) width = line;
-  }
-  return width;
-}
 
 void ofTrueTypeFont::drawString(const std::string& text, float x, float y) {
   if (!loaded_) {

@@ -28,14 +28,11 @@ class ofTrueTypeFont {
   // font draws nothing and logs an error at every call.
   void drawString(const std::string& text, float x, float y);
 
-  int getSize() const { return size_; }
   float getLineHeight() const { return lineHeight_; }
-  float stringWidth(const std::string& text) const;
 
  private:
   struct Glyph;
   std::vector<Glyph> glyphs_;  // by character code
   bool loaded_ = false;
-  int size_ = 0;
   float lineHeight_ = 0;
 };

@@ -13,7 +13,7 @@ void testApp::setup() {
   ofHideCursor();
 }
 
-void testApp::update() {}
+void testApp::update() { ofGrabStep(recording, screenGrab, movieSaver); }
 
 void testApp::draw() {
   int W = ofGetWidth();
@@ -84,12 +84,16 @@ void testApp::draw() {
 }
 
 void testApp::keyPressed(int key) {
+  ofRecordingKey(key, recording, movieSaver, 768);
   if (key == ' ') ofToggleFullscreen();
   if (key == OF_KEY_RETURN) ofHideCursor();
 }
 
 void testApp::keyReleased(int) {}
-void testApp::mouseMoved(int, int) {}
+void testApp::mouseMoved(int, int) {
+  // At the previous event's position: mouseX/mouseY are updated after this.
+  if (recording) ofDrawPointerMarker(mouseX, mouseY);
+}
 void testApp::mouseDragged(int, int, int) {}
 void testApp::mousePressed(int, int, int) {}
 void testApp::mouseReleased(int, int, int) {}

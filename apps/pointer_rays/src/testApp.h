@@ -2,6 +2,7 @@
 // ring around the pointer, jittered every frame.
 #pragma once
 #include "ofMain.h"
+#include "ofRecordingControls.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -20,4 +21,8 @@ class testApp : public ofBaseApp {
   void gotMessage(ofMessage msg) override;
 
   int jitter;
+
+  bool recording;
+  ofImage screenGrab;
+  ofQtSaver movieSaver;
 };

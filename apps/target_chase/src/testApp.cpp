@@ -10,7 +10,10 @@ void testApp::setup() {
   score = 1;
 }
 
-void testApp::update() { targetGrowth += 13; }
+void testApp::update() {
+  targetGrowth += 13;
+  ofGrabStep(recording, screenGrab, movieSaver);
+}
 
 void testApp::draw() {
   ofSetHexColor(0xffffff);
@@ -42,12 +45,16 @@ void testApp::draw() {
 }
 
 void testApp::keyPressed(int key) {
+  ofRecordingKey(key, recording, movieSaver, 768);
   if (key == ' ') ofToggleFullscreen();
   if (key == OF_KEY_RETURN) ofHideCursor();
 }
 
 void testApp::keyReleased(int) {}
-void testApp::mouseMoved(int, int) {}
+void testApp::mouseMoved(int, int) {
+  // At the previous event's position: mouseX/mouseY are updated after this.
+  if (recording) ofDrawPointerMarker(mouseX, mouseY, ofMarkerStyle::ThinLines);
+}
 void testApp::mouseDragged(int, int, int) {}
 void testApp::mousePressed(int, int, int) {}
 void testApp::mouseReleased(int, int, int) {}

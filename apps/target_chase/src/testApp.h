@@ -2,6 +2,7 @@
 // comes within 74 px of the centre in x and y. Seconds and count on screen.
 #pragma once
 #include "ofMain.h"
+#include "ofRecordingControls.h"
 
 class testApp : public ofBaseApp {
  public:
@@ -24,4 +25,8 @@ class testApp : public ofBaseApp {
   int targetX, targetY;
   int previousTargetX, previousTargetY;
   int score;
+
+  bool recording;
+  ofImage screenGrab;
+  ofQtSaver movieSaver;
 };
