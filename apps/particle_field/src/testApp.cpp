@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+// The arrays go to OpenGL and to the step as packed pairs of floats.
+static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "ofVec2f must be two packed floats");
+
 namespace {
 
 // Appends up to count particles, each to both arrays or to neither, and
