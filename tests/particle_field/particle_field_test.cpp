@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <new>
 #include <limits>
@@ -327,4 +328,21 @@ TEST_F(ParticleField, ShortOfMemoryAdditionsStopWithBothArraysEqualAndTheProgram
   int lit = 0;
   for (unsigned char c : runner->pixels()) lit += c == 255;
   EXPECT_GT(lit, 10000);
+}
+
+// The program listens on the gaze port 12345. Where user namespaces are
+// available the tests run in a network of their own, so that no gaze sender
+// on this machine (another test run, a real tracker) reaches them.
+int main(int argc, char** argv) {
+  if (!std::getenv("PARTICLE_FIELD_TEST_NETWORK") && std::system("unshare -rn true 2>/dev/null") == 0) {
+    setenv("PARTICLE_FIELD_TEST_NETWORK", "1", 1);
+    std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("-rn"),
+                               const_cast<char*>("sh"), const_cast<char*>("-c"),
+                               const_cast<char*>("ip link set lo up && exec \"$0\" \"$@\"")};
+    for (int i = 0; i < argc; i++) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("unshare", args.data());
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
