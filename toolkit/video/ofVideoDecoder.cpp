@@ -1,5 +1,5 @@
 // FFmpeg side of the video player: demuxing, decoding, colour conversion to
-// packed RGB and sound resampling, on the decoder's own thread.
+// RGBA and sound resampling, on the decoder's own thread.
 #include "ofVideoDecoder.h"
 
 #include <algorithm>
@@ -116,7 +116,7 @@ bool ofVideoDecoder::open(const std::string& path, bool decodeSound, std::string
     duration_ = impl->format->duration / double(AV_TIME_BASE);
   }
   impl->scaler = sws_getContext(width_, height_, impl->video->pix_fmt, width_, height_,
-                                AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!impl->scaler) {
     error = "cannot convert its pixel format";
     return false;
@@ -196,7 +196,7 @@ bool ofVideoDecoder::takeFrameDue(double t, ofVideoFrame& out) {
       frames_.pop_front();
     }
     if (!due) return false;
-    std::swap(out.rgb, due->rgb);  // the caller's old buffer becomes a spare
+    std::swap(out.rgba, due->rgba);  // the caller's old buffer becomes a spare
     out.time = due->time;
     out.index = due->index;
     spare_.push_back(std::move(due));
@@ -265,21 +265,24 @@ void ofVideoDecoder::run() {
       }
     }
     if (!out) out = std::make_unique<ofVideoFrame>();
-    out->rgb.resize(size_t(width_) * height_ * 3);
-    uint8_t* planes[4] = {out->rgb.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width_ * 3, 0, 0, 0};
+    out->rgba.resize(size_t(width_) * height_ * 4);
+    uint8_t* planes[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width_ * 4, 0, 0, 0};
     sws_scale(d.scaler, frame->data, frame->linesize, 0, height_, planes, strides);
     int64_t pts = frame->best_effort_timestamp;
     out->time = pts != AV_NOPTS_VALUE ? pts * d.videoBase - d.videoStart
                                       : d.nextIndex / frameRate_;
     out->index = d.nextIndex++;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_) return;  // decoded before a rewind
-    frames_.push_back(std::move(out));
-    while (frames_.size() > kMaxQueuedFrames) {  // nobody is taking them
-      spare_.push_back(std::move(frames_.front()));
-      frames_.pop_front();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (generation != generation_) return;  // decoded before a rewind
+      frames_.push_back(std::move(out));
+      while (frames_.size() > kMaxQueuedFrames) {  // nobody is taking them
+        spare_.push_back(std::move(frames_.front()));
+        frames_.pop_front();
+      }
     }
+    wake_.notify_all();  // play() may be waiting for the first frame
   };
 
   auto pushSound = [&](AVFrame* frame) {
@@ -333,8 +336,11 @@ void ofVideoDecoder::run() {
         avcodec_send_packet(d.sound, nullptr);
         drain(d.sound, false);
       }
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (generation == generation_) endOfFile_ = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation == generation_) endOfFile_ = true;
+      }
+      wake_.notify_all();
       continue;
     }
     if (d.packet->stream_index == d.videoStream) {

@@ -1,5 +1,5 @@
 // Reads a movie file with FFmpeg on a thread of its own, ahead of playback:
-// video frames converted to packed RGB wait in a short queue with their
+// video frames converted to RGBA wait in a short queue with their
 // presentation times, and the sound, resampled to 16-bit samples, waits in
 // a FIFO for the player's sound output. The player's thread only takes what
 // is due, so decoding never runs inside a frame.
@@ -15,7 +15,9 @@
 #include <vector>
 
 struct ofVideoFrame {
-  std::vector<unsigned char> rgb;  // width * height * 3, top row first
+  // width * height * 4, RGBA (alpha 255), top row first: the layout a GL
+  // texture takes without conversion, so uploads stay a plain copy.
+  std::vector<unsigned char> rgba;
   double time = 0;                 // seconds from the movie's start
   int64_t index = 0;               // order of the frame in the movie, from 0
 };

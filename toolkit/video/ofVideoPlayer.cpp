@@ -111,7 +111,7 @@ void ofVideoPlayer::idleMovie() {
 
 void ofVideoPlayer::uploadFrame() {
   textureDirty_ = false;
-  if (hasFrame_) texture_.loadData(current_.rgb.data(), decoder_.width(), decoder_.height(), GL_RGB);
+  if (hasFrame_) texture_.loadData(current_.rgba.data(), decoder_.width(), decoder_.height(), GL_RGBA);
 }
 
 void ofVideoPlayer::draw(float x, float y, float w, float h) {

@@ -51,8 +51,9 @@ class ofVideoPlayer {
   int getCurrentFrame() const { return hasFrame_ ? int(current_.index) : -1; }
   // Seconds of the movie at the current playing time.
   double getPlayingTime();
-  // Packed RGB pixels of the frame shown, top row first; null before one.
-  unsigned char* getPixels() { return hasFrame_ ? current_.rgb.data() : nullptr; }
+  // RGBA pixels (4 bytes each) of the frame shown, top row first; null
+  // before the first frame.
+  unsigned char* getPixels() { return hasFrame_ ? current_.rgba.data() : nullptr; }
 
  private:
   void uploadFrame();

@@ -1,49 +1,40 @@
-// The sound of a movie: an OpenAL streaming source fed from the decoder's
-// sound FIFO by the player, a few short buffers ahead, so a player that is
+// The sound of a movie: the toolkit's sound queue fed from the decoder's
+// sound FIFO by the player, a fifth of a second ahead, so a player that is
 // no longer idled falls silent instead of playing on unseen.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
+
+#include "ofSoundEngine.h"
 
 class ofVideoDecoder;
 
 class ofVideoSoundOut {
  public:
-  ofVideoSoundOut() = default;
-  ~ofVideoSoundOut() { close(); }
-  ofVideoSoundOut(const ofVideoSoundOut&) = delete;
-  ofVideoSoundOut& operator=(const ofVideoSoundOut&) = delete;
-
-  // False (and a warning, once per process) when no sound output exists.
+  // False when the toolkit has no sound output at all.
   bool open(int rate, int channels);
   void close();
-  bool isOpen() const { return source_ != 0; }
+  bool isOpen() const { return queue_ != nullptr; }
 
-  // Silences the source and forgets what was played: the next service()
-  // starts the sound from the decoder's current position.
+  // Silences the sound and forgets what was played: the next service()
+  // starts it from the decoder's current position.
   void reset();
-  // Takes back played buffers, refills them from the decoder and keeps the
-  // source playing (also after an underrun).
+  // Hands the decoder's next sound to the queue and keeps it playing (also
+  // after an underrun).
   void service(ofVideoDecoder& decoder);
-  // Seconds of sound played since reset(); valid while started().
-  double position() const;
+  // Seconds of sound played since reset(); meaningful once started().
+  double position();
   bool started() const { return started_; }
-  // Every queued sample has been played.
-  bool idle() const;
+  // Nothing is sounding (not started yet, ran dry, or played to its end).
+  bool idle();
 
  private:
-  unsigned source_ = 0;
-  std::vector<unsigned> freeBuffers_;
-  std::vector<unsigned> allBuffers_;
-  std::deque<int> queuedFrames_;  // sample frames of each queued buffer, oldest first
+  std::unique_ptr<ofInternal::SoundQueue> queue_;
   std::vector<int16_t> chunk_;
-  int rate_ = 0, channels_ = 0;
-  int format_ = 0;
-  int64_t playedFrames_ = 0;  // sample frames of buffers already taken back
+  int channels_ = 0;
   bool started_ = false;
 };
 
-// The process's OpenAL context, shared with the sound players: made current
-// on first use; false when no device can be opened.
+// Whether the toolkit has a sound output (a device, or its null output).
 bool ofVideoSoundContext();
