@@ -56,6 +56,10 @@ void dispatchSetup() {
   FrameState& f = frame();
   setupScreen();
   if (f.app) f.app->setup();
+  if (window().fullscreenPending) {
+    window().fullscreenPending = false;
+    ofSetFullscreen(true);
+  }
 }
 
 void dispatchFrame() {

@@ -159,7 +159,9 @@ void openWindow(int width, int height, int mode) {
   glutPassiveMotionFunc(onPassiveMotion);
   glutCloseFunc(onClose);
 
-  if (mode == OF_FULLSCREEN) ofSetFullscreen(true);
+  // Full screen comes at the first display, after setup: setup still sees
+  // the size main asked for.
+  w.fullscreenPending = mode == OF_FULLSCREEN;
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 }

@@ -15,6 +15,7 @@ struct WindowState {
   int windowedWidth = 0, windowedHeight = 0;  // size to go back to from full screen
   int mode = 0;                            // OF_WINDOW or OF_FULLSCREEN
   bool fullscreen = false;
+  bool fullscreenPending = false;          // OF_FULLSCREEN: taken at the first display
   bool cursorHidden = false;
 };
 
