@@ -333,6 +333,30 @@ TEST_F(PlainVideosTest, TestMovieGetsTheAreaGrabsOnlyAfterReturn) {
   fs::remove(dir + "test.mov");
 }
 
+// Space switches to full screen: the area moves to the new centre at its
+// size, and the movie goes on with frames of that area.
+TEST_F(PlainVideosTest, FullScreenKeepsTheAreaCentredAndRecording) {
+  fs::create_directories(dir + "records/" + name);
+  Session s("n\n" + name + "\n1\n", dir);
+  s.runner->key(13);
+  s.frames(2);
+  s.runner->key(' ');
+  s.frames(4);
+  int w = ofGetWidth(), h = ofGetHeight();
+  ASSERT_GT(w, 1024) << "no full screen on this display";
+  int x = w / 2 - 512, y = h / 2 - 303;
+  RgbImage window{w, h, s.runner->pixels()};
+  EXPECT_TRUE(near(window.at(x, y + 300), ofColor(255, 0, 0), 40));
+  EXPECT_TRUE(near(window.at(x + 1, y + 300), ofColor(255, 255, 0), 40));
+  EXPECT_TRUE(near(window.at(x - 1, y + 300), ofColor(0, 0, 0), 0));
+  EXPECT_TRUE(near(window.at(x + 5, y - 1), ofColor(0, 0, 0), 0));
+  s.runner->key(8);
+  MovieInfo movie = probe(dir + "records/" + name + "/" + name + "_savedmovie-1.mov");
+  EXPECT_EQ(movie.frames, 6);
+  EXPECT_EQ(movie.width, 1024);
+  EXPECT_EQ(movie.height, 607);
+}
+
 // Missing video files are logged and leave their players empty; the
 // session goes on, and the area of such a video records black.
 TEST_F(PlainVideosTest, MissingVideosLeaveTheSessionRunning) {
