@@ -45,6 +45,8 @@ TEST(FrameLimiter, HoldsTheTargetAndRunsSlowFramesBackToBack) {
     double rate = pacedRate(c.frameMs, 1.0);
     EXPECT_GE(rate, c.low);
     EXPECT_LE(rate, c.high);
+    // The shown rate is the rate reached, not one lowered by the frame cost.
+    EXPECT_NEAR(ofGetFrameRate(), rate, rate * 0.15);
   }
 }
 

@@ -34,8 +34,8 @@ bool frameDue() {
 void noteFrameDone() {
   FrameState& f = frame();
   uint64_t now = nowMicros();
-  if (f.lastFrameMicros != 0 && now > f.lastFrameMicros) {
-    float rate = 1e6f / static_cast<float>(now - f.lastFrameMicros);
+  if (f.lastFrameEndMicros != 0 && now > f.lastFrameEndMicros) {
+    float rate = 1e6f / static_cast<float>(now - f.lastFrameEndMicros);
     // Smoothed so that the shown number is readable from frame to frame.
     f.measuredRate = f.measuredRate == 0 ? rate : 0.9f * f.measuredRate + 0.1f * rate;
   }
@@ -49,6 +49,7 @@ void noteFrameDone() {
   } else {
     f.lastFrameMicros = now;
   }
+  f.lastFrameEndMicros = now;
   f.frameNum++;
 }
 

@@ -24,7 +24,8 @@ struct FrameState {
   float targetRate = 0;       // 0: unlimited
   float measuredRate = 0;
   int frameNum = 0;
-  uint64_t lastFrameMicros = 0;
+  uint64_t lastFrameMicros = 0;     // cadence anchor of the limiter
+  uint64_t lastFrameEndMicros = 0;  // for the measured rate
   bool exitRequested = false;
   int mouseX = 0, mouseY = 0;  // latest pointer position (ofGetMouseX/Y)
 };
