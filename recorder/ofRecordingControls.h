@@ -18,6 +18,12 @@ void ofRecordingKey(int key, bool& recording, ofQtSaver& movieSaver, int quality
 // to the movie as one frame of 1/30 s.
 void ofGrabStep(bool recording, ofImage& screenGrab, ofQtSaver& movieSaver);
 
+// Appends the picture of `grab` to the movie as one frame. A grab of
+// another size than the movie's frames (the window switched to or from full
+// screen after 'x') is scaled to the movie's frame size, so the whole view
+// is kept and nothing is read past the grab's end.
+void ofAppendGrab(ofQtSaver& movieSaver, ofImage& grab, float frameDuration);
+
 // The pointer marker at (x, y); leaves fill on, colour (0, 255, 255, 255) and
 // the marker's line width as the drawing state.
 void ofDrawPointerMarker(int x, int y, ofMarkerStyle style = ofMarkerStyle::Standard);

@@ -39,11 +39,13 @@ void noteFrameDone() {
     // Smoothed so that the shown number is readable from frame to frame.
     f.measuredRate = f.measuredRate == 0 ? rate : 0.9f * f.measuredRate + 0.1f * rate;
   }
-  // A limited loop keeps its cadence instead of drifting by the frame cost.
+  // A limited loop keeps its cadence instead of drifting by the frame cost;
+  // a frame that took longer than the period is followed at once (not a
+  // whole period after its end), without a burst to catch up.
   if (f.targetRate > 0 && f.lastFrameMicros != 0) {
     uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
     uint64_t next = f.lastFrameMicros + period;
-    f.lastFrameMicros = (now - next < period) ? next : now;
+    f.lastFrameMicros = (now - next < period) ? next : now - period;
   } else {
     f.lastFrameMicros = now;
   }

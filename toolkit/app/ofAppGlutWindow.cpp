@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,14 @@ void onClose() {
   frame().exitRequested = true;
 }
 
+std::string programName() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "suite";
+  std::string path(buffer, static_cast<size_t>(n));
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 void startGlut() {
   if (glutStarted) return;
   int argc = 1;
@@ -119,7 +128,8 @@ void openWindow(int width, int height, int mode) {
   glutInitDisplayMode(GLUT_RGBA | GLUT_ALPHA | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(width, height);
-  w.glutWindowId = glutCreateWindow("");
+  // Named after the program, as operators and test scripts look for it.
+  w.glutWindowId = glutCreateWindow(programName().c_str());
   w.open = true;
   w.windowedWidth = width;
   w.windowedHeight = height;

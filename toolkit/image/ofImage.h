@@ -16,6 +16,13 @@ enum ofImageQualityType {
 
 class ofImage {
  public:
+  ofImage() = default;
+  // Copies take the pixels; each copy uploads its own texture when drawn.
+  ofImage(const ofImage& other);
+  ofImage& operator=(const ofImage& other);
+  ofImage(ofImage&&) = default;
+  ofImage& operator=(ofImage&&) = default;
+
   // A path relative to the data folder. A file that cannot be read logs an
   // error and leaves the image empty.
   bool loadImage(const std::string& fileName);

@@ -24,6 +24,13 @@ bool ofIsSafeSessionName(const std::string& name) {
 void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
                            int zeroItem, std::string& notes, std::string& sessionName,
                            int& item) {
+  ofAskSessionQuestions(in, out, itemPrompt, zeroItem, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::max(), notes, sessionName, item);
+}
+
+void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
+                           int zeroItem, int firstItem, int lastItem, std::string& notes,
+                           std::string& sessionName, int& item) {
   say(out, "\nNotes preliminaires (Nom, S, Age, Activite): \n");
   notes.clear();
   std::getline(in, notes);
@@ -43,6 +50,16 @@ void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::strin
   int answer = 0;
   if (in >> answer) item = answer;
   if (item == 0) item = zeroItem;
+  while (item < firstItem || item > lastItem) {
+    say(out, "\nNumero refuse: " + std::to_string(item) + " (de " + std::to_string(firstItem) +
+                 " a " + std::to_string(lastItem) + ").");
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    say(out, itemPrompt);
+    item = 0;
+    if (in >> answer) item = answer;
+    if (item == 0) item = zeroItem;
+    if (!in) break;  // ended or unreadable input: zeroItem it is
+  }
 
   say(out, "\nStarting...");
 }

@@ -27,6 +27,13 @@ void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::strin
                            int zeroItem, std::string& notes, std::string& sessionName,
                            int& item);
 
+// As above, for a program that has items firstItem..lastItem only: an item
+// outside them (after the 0 rule) is refused with a line saying so and the
+// item question is asked again; input that ends meanwhile gives zeroItem.
+void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
+                           int zeroItem, int firstItem, int lastItem, std::string& notes,
+                           std::string& sessionName, int& item);
+
 // True for a name that stays inside the session folder when used as a path
 // part: no "/" or "\", and neither "." nor "..". The empty name of closed
 // input is let through (it names the output folder itself).

@@ -1,0 +1,4 @@
+// The OSC addon's one header.
+#pragma once
+#include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"

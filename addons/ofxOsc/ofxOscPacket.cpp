@@ -1,0 +1,125 @@
+// Datagram parsing over oscpack. oscpack reports malformed input by
+// throwing; every exception stops here so that the listening thread lives on.
+#include "ofxOscPacket.h"
+
+#include <osc/OscReceivedElements.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+int32_t bigEndian32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<int32_t>((uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) |
+                              (uint32_t(u[2]) << 8) | uint32_t(u[3]));
+}
+
+// oscpack trusts the sizes written in a datagram: a bundle element of size
+// -4 makes it loop for ever, other negative sizes and blob sizes near 2^31
+// walk it out of the datagram. So every size is checked here first, in
+// checked arithmetic, and oscpack only reads datagrams whose layout holds.
+
+size_t paddedStringEnd(const char* data, size_t size, size_t at) {
+  const void* nul = std::memchr(data + at, '\0', size - at);
+  if (!nul) throw osc::MalformedMessageException("unterminated string");
+  size_t end = static_cast<size_t>(static_cast<const char*>(nul) - data) + 1;
+  end = (end + 3) / 4 * 4;
+  if (end > size) throw osc::MalformedMessageException("string padding cut off");
+  return end;
+}
+
+void checkMessageLayout(const char* data, size_t size) {
+  if (size == 0 || data[0] != '/') throw osc::MalformedMessageException("no address");
+  size_t at = paddedStringEnd(data, size, 0);
+  if (at >= size || data[at] != ',') throw osc::MalformedMessageException("no type tags");
+  size_t tags = at + 1;
+  at = paddedStringEnd(data, size, at);
+  for (const char* tag = data + tags; *tag; tag++) {
+    size_t need = 0;
+    switch (*tag) {
+      case 'i': case 'f': case 'c': case 'r': case 'm': need = 4; break;
+      case 'h': case 't': case 'd': need = 8; break;
+      case 'T': case 'F': case 'N': case 'I': case '[': case ']': break;
+      case 's': case 'S':
+        if (at >= size) throw osc::MalformedMessageException("string argument missing");
+        at = paddedStringEnd(data, size, at);
+        continue;
+      case 'b': {
+        if (size - at < 4) throw osc::MalformedMessageException("blob size missing");
+        int32_t length = bigEndian32(data + at);
+        if (length < 0) throw osc::MalformedMessageException("negative blob size");
+        need = 4 + (static_cast<size_t>(length) + 3) / 4 * 4;
+        break;
+      }
+      default: throw osc::MalformedMessageException("unknown type tag");
+    }
+    if (size - at < need) throw osc::MalformedMessageException("argument cut off");
+    at += need;
+  }
+}
+
+void checkLayout(const char* data, size_t size) {
+  if (size % 4 != 0) throw osc::MalformedPacketException("size not a multiple of four");
+  if (data[0] != '#') {
+    checkMessageLayout(data, size);
+    return;
+  }
+  if (size < 16 || std::memcmp(data, "#bundle", 8) != 0)
+    throw osc::MalformedBundleException("bundle header missing");
+  size_t at = 16;
+  while (at < size) {
+    if (size - at < 4) throw osc::MalformedBundleException("element size cut off");
+    int32_t length = bigEndian32(data + at);
+    at += 4;
+    if (length <= 0 || length % 4 != 0 || static_cast<size_t>(length) > size - at)
+      throw osc::MalformedBundleException("bad element size");
+    checkLayout(data + at, static_cast<size_t>(length));
+    at += static_cast<size_t>(length);
+  }
+}
+
+void readMessage(const osc::ReceivedMessage& in, std::vector<ofxOscMessage>& out) {
+  ofxOscMessage message;
+  message.setAddress(in.AddressPattern());
+  for (auto arg = in.ArgumentsBegin(); arg != in.ArgumentsEnd(); ++arg) {
+    ofxOscArg value;
+    value.typeTag = arg->TypeTag();
+    if (arg->IsInt32()) value.intValue = arg->AsInt32();
+    else if (arg->IsFloat()) value.floatValue = arg->AsFloat();
+    message.addArg(value);
+  }
+  out.push_back(std::move(message));
+}
+
+void readBundle(const osc::ReceivedBundle& bundle, std::vector<ofxOscMessage>& out) {
+  for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+    if (element->IsBundle()) readBundle(osc::ReceivedBundle(*element), out);
+    else readMessage(osc::ReceivedMessage(*element), out);
+  }
+}
+
+}  // namespace
+
+bool ofxOscParsePacket(const char* data, size_t size, std::vector<ofxOscMessage>& out,
+                       std::string* why) {
+  std::vector<ofxOscMessage> parsed;
+  try {
+    // oscpack looks at the first bytes before checking the size.
+    if (size < 4) throw osc::MalformedPacketException("shorter than four bytes");
+    if (size > 0x7FFFFFFC) throw osc::MalformedPacketException("too long");
+    osc::ReceivedPacket packet(data, static_cast<osc::osc_bundle_element_size_t>(size));
+    checkLayout(data, size);
+    if (packet.IsBundle()) readBundle(osc::ReceivedBundle(packet), parsed);
+    else readMessage(osc::ReceivedMessage(packet), parsed);
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
+    return false;
+  } catch (...) {
+    if (why) *why = "unreadable";
+    return false;
+  }
+  for (ofxOscMessage& m : parsed) out.push_back(std::move(m));
+  return true;
+}

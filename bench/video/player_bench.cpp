@@ -1,0 +1,85 @@
+// Cost of video playback per frame on the sample movies (1024 x 608 H.264
+// at 30 fps): decoding with colour conversion on the decoder's thread,
+// uploading a frame into a texture, and the program-side work of one frame
+// (idleMovie plus drawing onto the 1024 x 607 area) while a movie plays.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ofAppTestRunner.h"
+#include "ofMain.h"
+
+namespace {
+std::string movie() { return std::string(SUITE_SOURCE_DIR) + "/apps/video_viewing/bin/data/mov/movie1.mp4"; }
+
+// Frames decoded and converted to RGB per second, as fast as the decoder's
+// thread can go (the player takes each one as soon as it is queued).
+void decodeAndConvert(benchmark::State& state) {
+  ofVideoDecoder decoder;
+  std::string error;
+  if (!decoder.open(movie(), false, error)) {
+    state.SkipWithError(("cannot open the sample movie: " + error).c_str());
+    return;
+  }
+  ofVideoFrame frame;
+  for (auto _ : state) {
+    while (!decoder.takeFrameDue(1e9, frame)) {
+      if (decoder.videoDrained()) decoder.rewind();
+      decoder.waitForFrame(100);
+    }
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+struct EmptyApp : ofBaseApp {};
+
+// One frame's texture upload (1024 x 608 RGBA, as the decoder hands it) under Xvfb.
+void upload(benchmark::State& state) {
+  ofAppTestRunner runner(new EmptyApp(), 1024, 768);
+  runner.start();
+  std::vector<unsigned char> pixels(1024 * 608 * 4, 90);
+  ofTexture texture;
+  for (auto _ : state) {
+    pixels[state.iterations() % pixels.size()]++;
+    texture.loadData(pixels.data(), 1024, 608, GL_RGBA);
+    glFinish();
+  }
+}
+
+// The player's share of a program frame while a movie plays: idleMovie
+// (taking the due frame, uploading it when it is new) and drawing it
+// stretched onto the video area. Frames are paced at 120 a second, so a
+// new video frame arrives every fourth frame as in the program.
+void idleAndDrawPlaying(benchmark::State& state) {
+  ofAppTestRunner runner(new EmptyApp(), 1024, 768);
+  runner.start();
+  ofVideoPlayer player;
+  if (!player.loadMovie(movie())) {
+    state.SkipWithError("cannot open the sample movie");
+    return;
+  }
+  player.play();
+  int newFrames = 0;
+  auto next = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    state.PauseTiming();
+    next += std::chrono::microseconds(8333);
+    std::this_thread::sleep_until(next);
+    if (player.getIsMovieDone()) player.play();
+    state.ResumeTiming();
+    player.idleMovie();
+    newFrames += player.isFrameNew();
+    ofSetHexColor(0xFFFFFF);
+    player.draw(0, 81, 1024, 607);
+    glFinish();
+  }
+  state.counters["new_frame_share"] = double(newFrames) / double(state.iterations());
+}
+}  // namespace
+
+BENCHMARK(decodeAndConvert)->Name("video_decode_and_rgb_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(upload)->Name("video_texture_upload_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(idleAndDrawPlaying)->Name("video_idle_and_draw_per_program_frame")->Unit(benchmark::kMillisecond)->Iterations(600);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+#!/bin/bash
+# The real particle_field: the points flee the resting pointer, every
+# drawing mode shows them, and gaze messages in state 4 sent with oscsend
+# pour new points from the pointer until another state comes.
+#
+# Where user namespaces are available the run gets a network of its own, so
+# that the gaze port 12345 is free whatever else runs on this machine.
+if [[ -z "${E2E_OWN_NETWORK:-}" ]] && unshare -rn true 2>/dev/null; then
+  exec env E2E_OWN_NETWORK=1 unshare -rn bash -c 'ip link set lo up && exec bash "$0"' "$0"
+fi
+source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$(dirname "$0")/gl_lib.sh"
+start_xvfb 1600x1024
+install_program particle_field
+start_program "$PROGRAM"
+wait_for_window "$PROGRAM_PID"
+focus_window
+if grep -q "cannot listen" "$E2E_TMP/err"; then fail "the gaze port is taken: $(cat "$E2E_TMP/err")"; fi
+
+brightness() { mean_brightness "$@"; }  # FILE X Y W H
+
+xdotool mousemove --sync 800 500
+sleep 2
+screenshot "$E2E_TMP/flee.png"
+near="$(brightness "$E2E_TMP/flee.png" 770 470 60 60)"
+far="$(brightness "$E2E_TMP/flee.png" 270 470 60 60)"
+echo "around the pointer $near, far from it $far"
+((far >= 5)) || fail "too few points on screen ($far)"
+((near * 4 <= far)) || fail "the points did not flee the pointer ($near against $far)"
+
+for mode in 2 3 1; do
+  xdotool key "$mode"
+  sleep 0.5
+  screenshot "$E2E_TMP/mode$mode.png"
+  b="$(brightness "$E2E_TMP/mode$mode.png" 200 200 400 400)"
+  ((b * 10 >= far * 7 && b * 10 <= far * 13)) || fail "mode $mode shows brightness $b, mode 1 showed $far"
+done
+
+# A gaze sender in state 4: new points from the pointer, every frame.
+send_state() { oscsend localhost 12345 /regard/position iiii 1200 300 0 "$1"; }
+send_state 4
+sleep 1.5
+screenshot "$E2E_TMP/spawn.png"
+send_state 0
+poured="$(brightness "$E2E_TMP/spawn.png" 700 400 200 200)"
+before="$(brightness "$E2E_TMP/flee.png" 700 400 200 200)"
+echo "around the pointer before $before, while pouring $poured"
+((poured >= 2 * before + 10)) || fail "no points poured from the pointer ($poured against $before)"
+# Released at the pointer, not at the gaze position (1200, 300).
+gaze="$(brightness "$E2E_TMP/spawn.png" 1150 250 100 100)"
+usual="$(brightness "$E2E_TMP/flee.png" 1150 250 100 100)"
+((gaze * 2 <= usual * 3 + 10)) || fail "points poured at the gaze position ($gaze against $usual)"
+
+# State 0 stops the pouring: the cloud falls away under gravity.
+sleep 2
+screenshot "$E2E_TMP/after.png"
+after="$(brightness "$E2E_TMP/after.png" 700 400 200 200)"
+echo "around the pointer after state 0: $after"
+((after * 2 <= poured)) || fail "points still pour after state 0 ($after)"
+
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
+echo "particle_field ok"

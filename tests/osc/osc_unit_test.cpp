@@ -1,0 +1,218 @@
+// Message parsing, argument reading, the sender check and the inbox, without
+// sockets.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+
+#include <ifaddrs.h>
+#include <algorithm>
+
+#include "ofxOscInbox.h"
+#include "ofxOscMessage.h"
+#include "ofxOscPacket.h"
+#include "oscBytes.h"
+
+using namespace oscbytes;
+
+namespace {
+
+std::vector<ofxOscMessage> parse(const std::string& datagram, bool* ok = nullptr) {
+  std::vector<ofxOscMessage> out;
+  bool good = ofxOscParsePacket(datagram.data(), datagram.size(), out);
+  if (ok) *ok = good;
+  return out;
+}
+
+uint32_t ip(const char* text) {
+  in_addr a{};
+  inet_pton(AF_INET, text, &a);
+  return ntohl(a.s_addr);
+}
+
+}  // namespace
+
+TEST(OscArguments, ReadAsInt32ByPositionWithTheLogLevelOfEachConversion) {
+  struct Case {
+    const char* what;
+    Arg arg;
+    int32_t expected;
+    const char* log;  // level expected in the log, or "" for none
+  };
+  const Case cases[] = {
+      {"int32", I(-123456), -123456, ""},
+      {"float toward zero", F(639.9f), 639, "[warning]"},
+      {"negative float toward zero", F(-2.7f), -2, "[warning]"},
+      {"NaN", F(NAN), 0, "[warning]"},
+      {"huge float saturates", F(1e10f), INT32_MAX, "[warning]"},
+      {"string", S("4"), 0, "[error]"},
+      {"int64", H(4), 0, "[error]"},
+  };
+  for (const Case& c : cases) {
+    auto messages = parse(message("/regard/position", {I(1), c.arg}));
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    testing::internal::CaptureStderr();
+    int32_t value = messages[0].getArgAsInt32(1);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(value, c.expected) << c.what;
+    if (*c.log) EXPECT_NE(log.find(c.log), std::string::npos) << c.what << ": " << log;
+    else EXPECT_EQ(log, "") << c.what;
+  }
+}
+
+TEST(OscArguments, MissingPositionReadsZeroWithAnError) {
+  auto messages = parse(message("/regard/position", {I(500), I(400)}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].getArgAsInt32(0), 500);
+  EXPECT_EQ(messages[0].getArgAsInt32(1), 400);
+  for (int position : {2, 3, -1}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(messages[0].getArgAsInt32(position), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[error]"), std::string::npos);
+  }
+}
+
+TEST(OscPackets, BundlesDeliverTheirMessagesInOrderNestedOrNot) {
+  std::string datagram = bundle({message("/a"), bundle({message("/b"), bundle({message("/c")})}),
+                                 message("/d", {I(7)})});
+  bool ok = false;
+  auto messages = parse(datagram, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[0].getAddress(), "/a");
+  EXPECT_EQ(messages[1].getAddress(), "/b");
+  EXPECT_EQ(messages[2].getAddress(), "/c");
+  EXPECT_EQ(messages[3].getAddress(), "/d");
+  EXPECT_EQ(messages[3].getArgAsInt32(0), 7);
+}
+
+TEST(OscPackets, MalformedDatagramsDeliverNothing) {
+  std::string good = gaze(1, 2, 3, 4);
+  std::string badSize = bundle({good});
+  badSize.replace(16, 4, be32(1000));  // element longer than the datagram
+  std::string brokenInner = bundle({good, bundle({good.substr(0, 12)})});
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"three bytes", "/ab"},
+      {"truncated arguments", good.substr(0, good.size() - 4)},
+      {"length not a multiple of four", good + "x"},
+      {"type tags without comma", padded("/regard/position") + padded("iiii") + std::string(16, '\0')},
+      {"unknown type tag", message("/x") .substr(0, 4) + padded(",Q") + be32(1)},
+      {"address without terminator", std::string(64, 'a')},
+      {"bundle element past the end", badSize},
+      {"nested bundle broken", brokenInner},
+      {"negative element size", bundle({}) + be32(0xfffffff0u) + good},
+      {"element size -4 (would loop for ever)", bundle({}) + be32(0xfffffffcu) + good},
+      {"element size 0", bundle({}) + be32(0) + good},
+      {"nested element size -4", bundle({bundle({}) + be32(0xfffffffcu) + good})},
+      {"blob size near 2^31", message("/b").substr(0, 4) + padded(",bi") + be32(0x7ffffffdu) + be32(1)},
+      {"negative blob size", message("/b").substr(0, 4) + padded(",b") + be32(0xfffffff8u)},
+  };
+  for (const auto& [what, datagram] : cases) {
+    std::vector<ofxOscMessage> out(1);  // what was there stays, nothing is added
+    std::string why;
+    EXPECT_FALSE(ofxOscParsePacket(datagram.data(), datagram.size(), out, &why)) << what;
+    EXPECT_EQ(out.size(), 1u) << what;
+    EXPECT_FALSE(why.empty()) << what;
+  }
+}
+
+TEST(OscPackets, RandomlyMutatedDatagramsNeverEscapeTheParser) {
+  // Runs in-process: a parser that throws past its catch, loops for ever or
+  // reads outside the datagram ends or hangs this test.
+  std::mt19937 random(12345);
+  std::string blob = padded("/b") + padded(",bi") + be32(5) + std::string("12345\0\0\0") + be32(9);
+  const std::string seeds[] = {
+      gaze(500, 400, 1, 4),
+      bundle({gaze(1, 2, 3, 4), bundle({message("/s", {S("text"), F(1.5f), H(9)}), blob})}),
+      blob,
+  };
+  const uint32_t sizes[] = {0, 1, 4, 0xfffffffcu, 0xfffffff0u, 0x7ffffffdu, 0x7fffffffu, 0x80000000u, 64};
+  int parsed = 0;
+  for (int i = 0; i < 60000; i++) {
+    std::string d = seeds[i % 3];
+    int edits = 1 + random() % 4;
+    for (int e = 0; e < edits && d.size() >= 4; e++) {
+      size_t at = random() % d.size();
+      switch (random() % 5) {
+        case 0: d[at] = static_cast<char>(random()); break;
+        case 1: d.resize(at / 4 * 4 + 4 * (random() % 2)); break;
+        case 2: d += std::string(4 * (random() % 3), static_cast<char>(random())); break;
+        case 3: d[at] = "#,ifsbhN[]"[random() % 10]; break;
+        case 4: d.replace(at / 4 * 4, 4, be32(sizes[random() % 9])); d.resize(d.size() / 4 * 4); break;
+      }
+    }
+    if (d.empty()) d = "####";
+    std::vector<ofxOscMessage> out;
+    if (ofxOscParsePacket(d.data(), d.size(), out)) parsed++;
+  }
+  EXPECT_GT(parsed, 0);  // the mutations are not all rejected on the first byte
+}
+
+TEST(OscSenders, ThisMachineOnlyUnlessTheSettingNamesOthers) {
+  uint32_t stranger = ip("192.0.2.7"), other = ip("198.51.100.1");
+  ofxOscSenderFilter byDefault(nullptr);
+  EXPECT_TRUE(byDefault.allows(ip("127.0.0.1")));
+  EXPECT_TRUE(byDefault.allows(ip("127.1.2.3")));
+  EXPECT_FALSE(byDefault.allows(stranger));
+
+  ofxOscSenderFilter named("192.0.2.7, 198.51.100.1");
+  EXPECT_TRUE(named.allows(stranger));
+  EXPECT_TRUE(named.allows(other));
+  EXPECT_FALSE(named.allows(ip("192.0.2.8")));
+  EXPECT_TRUE(named.allows(ip("127.0.0.1")));
+
+  EXPECT_TRUE(ofxOscSenderFilter("all").allows(stranger));
+
+  testing::internal::CaptureStderr();
+  ofxOscSenderFilter mistyped("192.0.2.300,192.0.2.7");
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[error]"), std::string::npos);
+  EXPECT_NE(log.find("192.0.2.300"), std::string::npos);
+  EXPECT_TRUE(mistyped.allows(stranger));
+  EXPECT_FALSE(mistyped.allowsAll());
+}
+
+TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(getifaddrs(&list), 0);
+  ofxOscSenderFilter filter(nullptr);
+  int seen = 0;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+    EXPECT_TRUE(filter.allows(address)) << i->ifa_name;
+    seen++;
+  }
+  freeifaddrs(list);
+  EXPECT_GT(seen, 0);
+}
+
+TEST(OscInbox, DropsStrangersAndMalformedDatagramsSayingSoOnceAndKeepsTheRest) {
+  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  const uint32_t local = ip("127.0.0.1"), stranger = ip("192.0.2.7");
+  std::string first = gaze(1, 1, 0, 0), second = gaze(2, 2, 0, 0), broken = first.substr(0, 8);
+
+  testing::internal::CaptureStderr();
+  inbox.receive(first.data(), first.size(), local);
+  for (int i = 0; i < 3; i++) inbox.receive(second.data(), second.size(), stranger);
+  for (int i = 0; i < 3; i++) inbox.receive(broken.data(), broken.size(), local);
+  inbox.receive(second.data(), second.size(), local);
+  std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(inbox.droppedFromSenders(), 3u);
+  EXPECT_EQ(inbox.droppedMalformed(), 3u);
+  // One line per kind, naming the stranger and the setting.
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find("192.0.2.7"), std::string::npos);
+  EXPECT_NE(log.find("GAZE_OSC_SENDERS"), std::string::npos);
+
+  ofxOscMessage m;
+  ASSERT_TRUE(inbox.take(m));
+  EXPECT_EQ(m.getArgAsInt32(0), 1);
+  ASSERT_TRUE(inbox.take(m));
+  EXPECT_EQ(m.getArgAsInt32(0), 2);
+  EXPECT_FALSE(inbox.take(m));
+  EXPECT_FALSE(inbox.hasWaiting());
+}

@@ -1,0 +1,346 @@
+// The movie recorder on synthetic frames, its movies read back by ffprobe
+// and ffmpeg, and its console lines compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "movie_probe.h"
+#include "ofQtSaver.h"
+#include "ofRecordingControls.h"
+
+namespace {
+// A smooth picture with a bright square whose place depends on `index`, so
+// that frames differ and a swapped or sheared frame shows.
+std::vector<unsigned char> makeFrame(int width, int height, int index) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  int squareX = (index * 13) % (width - 16), squareY = (index * 7) % (height - 16);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      bool inSquare = x >= squareX && x < squareX + 16 && y >= squareY && y < squareY + 16;
+      p[0] = inSquare ? 250 : static_cast<unsigned char>(x * 255 / width);
+      p[1] = inSquare ? 240 : static_cast<unsigned char>(y * 255 / height);
+      p[2] = inSquare ? 30 : 128;
+    }
+  return rgb;
+}
+
+const float kThirtieth = 1.0f / 30.0f;
+
+// Records `count` frames of width x height into path and closes the movie.
+void recordMovie(const std::string& path, int width, int height, int count) {
+  ofQtSaver saver;
+  saver.openMovie(width, height, path);
+  for (int i = 0; i < count; i++) saver.appendFrame(makeFrame(width, height, i).data(), kThirtieth);
+  saver.closeMovie();
+}
+
+class Console {
+ public:
+  Console() { testing::internal::CaptureStdout(); }
+  std::string text() {
+    if (!done_) out_ = testing::internal::GetCapturedStdout();
+    done_ = true;
+    return out_;
+  }
+  ~Console() { text(); }
+
+ private:
+  bool done_ = false;
+  std::string out_;
+};
+}  // namespace
+
+TEST(MovieRecorder, ClosedMovieIsOneJpegTrackOfTwentyUnitFramesAt600) {
+  TempFolder dir;
+  std::string path = dir / "test.mov";
+  recordMovie(path, 160, 120, 9);
+
+  auto stream = probeStream(path);
+  EXPECT_EQ(stream["codec_name"], "mjpeg");
+  EXPECT_EQ(stream["codec_tag_string"], "jpeg");
+  EXPECT_EQ(stream["width"], "160");
+  EXPECT_EQ(stream["height"], "120");
+  EXPECT_EQ(stream["time_base"], "1/600");
+  EXPECT_EQ(stream["nb_frames"], "9");
+  EXPECT_EQ(stream["duration_ts"], "180");
+  EXPECT_EQ(stream["duration"], "0.300000");
+  auto packets = probePackets(path);
+  ASSERT_EQ(packets.size(), 9u);
+  for (auto& p : packets) EXPECT_EQ(p.duration, 20);
+
+  // The movie is a QuickTime file: 'qt  ' brand, header after the data.
+  std::string bytes = readFile(path);
+  EXPECT_EQ(bytes.substr(4, 8), "ftypqt  ");
+  EXPECT_NE(bytes.find("moov"), std::string::npos);
+}
+
+TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
+  TempFolder dir;
+  std::string path = dir / "order.mov";
+  const int w = 200, h = 150;
+  recordMovie(path, w, h, 6);
+  auto frames = decodeFrames(path, w, h);
+  ASSERT_EQ(frames.size(), 6u);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_GT(psnr(frames[i], makeFrame(w, h, i)), 30) << "frame " << i;
+    // Against its neighbour it must be clearly worse, or order was lost.
+    if (i > 0) {
+      EXPECT_LT(psnr(frames[i], makeFrame(w, h, i - 1)), psnr(frames[i], makeFrame(w, h, i)));
+    }
+  }
+}
+
+TEST(MovieRecorder, DurationIsSixHundredOverTheReciprocalTruncated) {
+  TempFolder dir;
+  std::string path = dir / "durations.mov";
+  struct Case {
+    float seconds;
+    long units;
+  } cases[] = {{1.0f / 30.0f, 20}, {1.0f / 60.0f, 10}, {1.0f / 25.0f, 24},
+               {0.5f, 300},        {1.0f / 7.0f, 85},  {0.0009f, 0}};
+  ofQtSaver saver;
+  saver.openMovie(64, 48, path);
+  std::vector<unsigned char> frame = makeFrame(64, 48, 0);
+  Console console;
+  for (auto& c : cases) saver.appendFrame(frame.data(), c.seconds);
+  saver.closeMovie();
+  // A frame shorter than one unit cannot be a sample.
+  EXPECT_EQ(console.text(), "AddMediaSample failed -2014\n");
+
+  auto packets = probePackets(path);
+  ASSERT_EQ(packets.size(), 5u);
+  for (size_t i = 0; i < packets.size(); i++) EXPECT_EQ(packets[i].duration, cases[i].units);
+}
+
+TEST(MovieRecorder, QualityRangeAndItsMessage) {
+  struct Case {
+    int level;
+    int expected;
+    const char* printed;
+  } cases[] = {{1024, 1024, ""},
+               {0, 0, ""},
+               {1025, 512, "please see the defines in ofQtSaver \n"},
+               {-1, 512, "please see the defines in ofQtSaver \n"}};
+  for (auto& c : cases) {
+    ofQtSaver saver;
+    saver.setQuality(512);
+    Console console;
+    saver.setQuality(c.level);
+    EXPECT_EQ(console.text(), c.printed) << c.level;
+    EXPECT_EQ(saver.quality, c.expected) << c.level;
+  }
+}
+
+TEST(MovieRecorder, QualityChangedBetweenFramesAppliesFromTheNextFrame) {
+  TempFolder dir;
+  std::string path = dir / "quality.mov";
+  ofQtSaver saver;
+  saver.setQuality(1024);
+  saver.openMovie(160, 120, path);
+  std::vector<unsigned char> frame = makeFrame(160, 120, 3);
+  saver.appendFrame(frame.data(), kThirtieth);
+  saver.setQuality(0);
+  saver.appendFrame(frame.data(), kThirtieth);
+  saver.setQuality(768);
+  saver.appendFrame(frame.data(), kThirtieth);
+  saver.closeMovie();
+
+  auto packets = probePackets(path);
+  ASSERT_EQ(packets.size(), 3u);
+  EXPECT_GT(packets[0].size, 2 * packets[2].size);
+  EXPECT_GT(packets[2].size, 3 * packets[1].size / 2);
+  auto frames = decodeFrames(path, 160, 120);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_GT(psnr(frames[2], frame), psnr(frames[1], frame) + 5);
+}
+
+TEST(MovieRecorder, ClosedRecorderIgnoresFramesAndClosingSilently) {
+  TempFolder dir;
+  std::vector<unsigned char> frame = makeFrame(64, 48, 0);
+  ofQtSaver saver;
+  {
+    Console console;
+    saver.appendFrame(frame.data(), kThirtieth);
+    saver.closeMovie();
+    EXPECT_EQ(console.text(), "");
+  }
+  saver.openMovie(64, 48, dir / "a.mov");
+  saver.appendFrame(frame.data(), kThirtieth);
+  saver.closeMovie();
+  {
+    Console console;
+    saver.appendFrame(frame.data(), kThirtieth);
+    saver.closeMovie();
+    EXPECT_EQ(console.text(), "");
+  }
+  EXPECT_EQ(probeStream(dir / "a.mov")["nb_frames"], "1");
+}
+
+TEST(MovieRecorder, FailedOpeningsPrintTheStepThenBailAndStayClosed) {
+  TempFolder dir;
+  struct Case {
+    std::string path;
+    const char* printed;
+  } cases[] = {
+      {dir / "no/such/folder/test.mov", "getting FSS spec failed -120\ngot to bail somehows \n"},
+      // Longer than the 254 characters of the path buffer.
+      {dir.path() + std::string(260 - dir.path().size(), 'a') + ".mov",
+       "getting FSS spec failed -37\ngot to bail somehows \n"},
+      // A folder where the file should be.
+      {dir.path() + "sub", "CreateMovieFile failed -36\ngot to bail somehows \n"},
+  };
+  mkdir((dir / "sub").c_str(), 0755);
+  for (auto& c : cases) {
+    ofQtSaver saver;
+    std::vector<unsigned char> frame = makeFrame(64, 48, 0);
+    Console console;
+    saver.openMovie(64, 48, c.path);
+    saver.appendFrame(frame.data(), kThirtieth);
+    saver.closeMovie();
+    EXPECT_EQ(console.text(), c.printed) << c.path;
+    EXPECT_FALSE(saver.isOpen);
+    EXPECT_EQ(saver.fileRefNum, 0);
+    EXPECT_EQ(saver.movieRef, nullptr);
+  }
+  EXPECT_FALSE(fileExists(cases[1].path));
+}
+
+TEST(MovieRecorder, ExistingFileIsReplaced) {
+  TempFolder dir;
+  std::string path = dir / "test.mov";
+  std::ofstream(path) << std::string(500000, 'z');
+  recordMovie(path, 64, 48, 2);
+  EXPECT_EQ(probeStream(path)["nb_frames"], "2");
+  EXPECT_EQ(readFile(path).find("zzzz"), std::string::npos);
+}
+
+TEST(MovieRecorder, OpeningWhileOpenFinishesTheOpenMovieFirst) {
+  TempFolder dir;
+  ofQtSaver saver;
+  saver.openMovie(64, 48, dir / "first.mov");
+  for (int i = 0; i < 3; i++) saver.appendFrame(makeFrame(64, 48, i).data(), kThirtieth);
+  saver.openMovie(96, 64, dir / "second.mov");
+  for (int i = 0; i < 2; i++) saver.appendFrame(makeFrame(96, 64, i).data(), kThirtieth);
+  saver.closeMovie();
+
+  auto first = probeStream(dir / "first.mov");
+  EXPECT_EQ(first["nb_frames"], "3");
+  EXPECT_EQ(first["width"], "64");
+  auto second = probeStream(dir / "second.mov");
+  EXPECT_EQ(second["nb_frames"], "2");
+  EXPECT_EQ(second["width"], "96");
+
+  // The same name again: the running movie is finished, then replaced.
+  saver.openMovie(64, 48, dir / "again.mov");
+  saver.appendFrame(makeFrame(64, 48, 0).data(), kThirtieth);
+  saver.openMovie(64, 48, dir / "again.mov");
+  for (int i = 0; i < 4; i++) saver.appendFrame(makeFrame(64, 48, i).data(), kThirtieth);
+  saver.closeMovie();
+  EXPECT_EQ(probeStream(dir / "again.mov")["nb_frames"], "4");
+}
+
+TEST(MovieRecorder, DestroyingAnOpenRecorderFinishesItsMovie) {
+  TempFolder dir;
+  {
+    auto saver = std::make_unique<ofQtSaver>();
+    saver->openMovie(64, 48, dir / "left-open.mov");
+    for (int i = 0; i < 5; i++) saver->appendFrame(makeFrame(64, 48, i).data(), kThirtieth);
+  }
+  auto stream = probeStream(dir / "left-open.mov");
+  EXPECT_EQ(stream["nb_frames"], "5");
+  EXPECT_EQ(stream["duration_ts"], "100");
+}
+
+TEST(MovieRecorder, CompressionFailureKeepsTheFramesSoFar) {
+  TempFolder dir;
+  ofQtSaver saver;
+  saver.openMovie(64, 48, dir / "broken.mov");
+  for (int i = 0; i < 2; i++) saver.appendFrame(makeFrame(64, 48, i).data(), kThirtieth);
+  Console console;
+  saver.compressorType = FOUR_CHAR_CODE("zzzz");  // no such compressor
+  saver.appendFrame(makeFrame(64, 48, 2).data(), kThirtieth);
+  saver.compressorType = FOUR_CHAR_CODE("jpeg");
+  saver.appendFrame(makeFrame(64, 48, 3).data(), kThirtieth);
+  saver.closeMovie();
+  EXPECT_EQ(console.text(), "CompressImage failed -8961\n");
+  EXPECT_EQ(saver.frameWorld, nullptr);
+  EXPECT_EQ(probeStream(dir / "broken.mov")["nb_frames"], "2");
+}
+
+TEST(MovieRecorder, FullDiskIsReportedForSamplesAndTheClose) {
+  ofQtSaver saver;
+  Console console;
+  saver.openMovie(320, 240, "/dev/full");
+  ASSERT_TRUE(saver.isOpen);
+  for (int i = 0; i < 3; i++) saver.appendFrame(makeFrame(320, 240, i).data(), kThirtieth);
+  saver.closeMovie();
+  std::string text = console.text();
+  EXPECT_NE(text.find("AddMediaSample failed -34\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("AddMovieResource failed -34\n"), std::string::npos) << text;
+  EXPECT_FALSE(saver.isOpen);
+  EXPECT_EQ(saver.fileRefNum, 0);
+}
+
+TEST(MovieRecorder, CompressorListHoldsJpeg) {
+  ofQtSaver saver;
+  Console console;
+  saver.printCodecs();
+  saver.chooseCodec(7);  // outside the list: nothing
+  saver.chooseCodec(0);
+  EXPECT_EQ(console.text(),
+            "codec (0) = Photo - JPEG \n"
+            "trying to set codec type to (Photo - JPEG) \n");
+  EXPECT_EQ(saver.compressorType, FOUR_CHAR_CODE("jpeg"));
+}
+
+TEST(MovieRecorder, MovieWithoutFramesClosesQuietly) {
+  TempFolder dir;
+  Console console;
+  ofQtSaver saver;
+  saver.openMovie(64, 48, dir / "empty.mov");
+  saver.closeMovie();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_FALSE(saver.isOpen);
+  EXPECT_NE(readFile(dir / "empty.mov").find("moov"), std::string::npos);
+}
+
+// Grabs of another size than the movie (the window switched to or from full
+// screen after 'x') are scaled to the movie's frames.
+TEST(RecordingControls, GrabOfAnotherSizeIsScaledToTheMovie) {
+  TempFolder dir;
+  std::string path = dir / "fit.mov";
+  auto halves = [](int w, int h, int channels) {
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * channels, 255);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * channels];
+        p[0] = x < w / 2 ? 220 : 20;
+        p[1] = 20;
+        p[2] = x < w / 2 ? 20 : 220;
+      }
+    return px;
+  };
+  ofQtSaver saver;
+  saver.openMovie(160, 120, path);
+  ofImage grab;
+  struct Size {
+    int w, h;
+    ofImageType type;
+    int channels;
+  } sizes[] = {{160, 120, OF_IMAGE_COLOR, 3},
+               {320, 200, OF_IMAGE_COLOR, 3},
+               {40, 30, OF_IMAGE_COLOR, 3},
+               {160, 120, OF_IMAGE_COLOR_ALPHA, 4}};
+  for (auto& s : sizes) {
+    grab.setFromPixels(halves(s.w, s.h, s.channels).data(), s.w, s.h, s.type);
+    ofAppendGrab(saver, grab, kThirtieth);
+  }
+  saver.closeMovie();
+
+  auto frames = decodeFrames(path, 160, 120);
+  ASSERT_EQ(frames.size(), 4u);
+  std::vector<unsigned char> expected = halves(160, 120, 3);
+  for (size_t i = 0; i < frames.size(); i++) EXPECT_GT(psnr(frames[i], expected), 25) << i;
+}

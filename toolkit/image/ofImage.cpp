@@ -1,0 +1,132 @@
+// Pictures: loading, saving, window grabs and drawing.
+#include "ofImage.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "ofAppRunner.h"
+#include "ofImageIO.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+
+namespace {
+int jpegQualityFor(ofImageQualityType quality) {
+  switch (quality) {
+    case OF_IMAGE_QUALITY_BEST: return 100;
+    case OF_IMAGE_QUALITY_HIGH: return 75;
+    case OF_IMAGE_QUALITY_MEDIUM: return 50;
+    case OF_IMAGE_QUALITY_LOW: return 25;
+    case OF_IMAGE_QUALITY_WORST: return 10;
+  }
+  return 100;
+}
+
+GLenum glFormatFor(int channels) {
+  switch (channels) {
+    case 1: return GL_LUMINANCE;
+    case 2: return GL_LUMINANCE_ALPHA;
+    case 4: return GL_RGBA;
+    default: return GL_RGB;
+  }
+}
+}  // namespace
+
+ofImage::ofImage(const ofImage& other)
+    : width(other.width), height(other.height), type(other.type), pixels_(other.pixels_),
+      useTexture_(other.useTexture_) {}
+
+ofImage& ofImage::operator=(const ofImage& other) {
+  if (this != &other) {
+    width = other.width;
+    height = other.height;
+    type = other.type;
+    pixels_ = other.pixels_;
+    texture_.clear();
+    textureDirty_ = true;
+    useTexture_ = other.useTexture_;
+  }
+  return *this;
+}
+
+bool ofImage::loadImage(const std::string& fileName) {
+  clear();
+  bool ok = ofInternal::readImageFile(ofToDataPath(fileName), pixels_);
+  if (!ok) {
+    ofLog(OF_LOG_ERROR, "ofImage: couldn't load image from \"%s\"", fileName.c_str());
+    return false;
+  }
+  width = pixels_.getWidth();
+  height = pixels_.getHeight();
+  type = pixels_.getImageType();
+  textureDirty_ = true;
+  return true;
+}
+
+bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality) const {
+  if (!pixels_.isAllocated()) {
+    ofLog(OF_LOG_ERROR, "ofImage: couldn't save \"%s\": image is empty", fileName.c_str());
+    return false;
+  }
+  bool ok = ofInternal::writeImageFile(ofToDataPath(fileName), pixels_, jpegQualityFor(quality));
+  if (!ok) ofLog(OF_LOG_ERROR, "ofImage: couldn't save image to \"%s\"", fileName.c_str());
+  return ok;
+}
+
+void ofImage::grabScreen(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  if (pixels_.getWidth() != w || pixels_.getHeight() != h || pixels_.getNumChannels() != 3)
+    pixels_.allocate(w, h, 3);
+  unsigned char* data = pixels_.getPixels();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  // GL counts rows from the bottom; the picture's rows go top first.
+  glReadPixels(x, ofGetHeight() - y - h, w, h, GL_RGB, GL_UNSIGNED_BYTE, data);
+  size_t row = static_cast<size_t>(w) * 3;
+  for (int top = 0, bottom = h - 1; top < bottom; top++, bottom--)
+    std::swap_ranges(data + top * row, data + (top + 1) * row, data + bottom * row);
+  width = w;
+  height = h;
+  type = OF_IMAGE_COLOR;
+  textureDirty_ = true;
+}
+
+void ofImage::setFromPixels(const unsigned char* pixels, int w, int h, ofImageType imageType) {
+  int channels = imageType == OF_IMAGE_GRAYSCALE ? 1 : imageType == OF_IMAGE_COLOR_ALPHA ? 4 : 3;
+  pixels_.setFromPixels(pixels, w, h, channels);
+  width = w;
+  height = h;
+  type = pixels_.getImageType();
+  textureDirty_ = true;
+}
+
+void ofImage::syncTexture() {
+  if (!textureDirty_ || !pixels_.isAllocated()) return;
+  texture_.loadData(pixels_.getPixels(), pixels_.getWidth(), pixels_.getHeight(),
+                    glFormatFor(pixels_.getNumChannels()));
+  textureDirty_ = false;
+}
+
+ofTexture& ofImage::getTextureReference() {
+  if (useTexture_) syncTexture();
+  return texture_;
+}
+
+void ofImage::draw(float x, float y) { draw(x, y, getWidth(), getHeight()); }
+
+void ofImage::draw(float x, float y, float w, float h) {
+  if (!pixels_.isAllocated() || !useTexture_) {
+    ofLog(OF_LOG_WARNING, "ofTexture::draw(): texture not allocated");
+    return;
+  }
+  syncTexture();
+  texture_.draw(x, y, w, h);
+}
+
+void ofImage::clear() {
+  pixels_.clear();
+  texture_.clear();
+  width = height = 0;
+  type = OF_IMAGE_UNDEFINED;
+  textureDirty_ = true;
+}
