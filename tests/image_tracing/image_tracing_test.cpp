@@ -376,13 +376,16 @@ TEST_F(TracingTest, ScreenshotsShowThePictureOrTheBlackBackgroundWithTheTraceOnT
   const int ys[] = {100, 100, 500, 600};
   for (int i = 0; i < 4; i++) s.runner->mouseMove(xs[i], ys[i]);
 
+  // Frames between each press and release, and no pointer event after
+  // them: what the pointer events drew is gone from the window, and the
+  // screenshots still show the trace.
   s.runner->keyPress(8);
-  s.runner->frame();             // the picture and the overlay
-  s.runner->mouseMove(900, 50);  // draws the trace on top
+  s.runner->mouseMove(900, 50);
+  s.runner->frame(2);  // the picture and the overlay
   s.runner->keyRelease(8);
   s.runner->keyPress('=');
-  s.runner->frame();             // black: the picture is freed
   s.runner->mouseMove(901, 50);
+  s.runner->frame(2);  // black: the picture is freed
   s.runner->keyRelease('=');
 
   RgbImage full = loadRgb(output(1, "_full.jpg"));
@@ -432,11 +435,12 @@ TEST_F(TracingTest, EachPicturesEpsHoldsItsWholeTrace) {
   std::string eps1 = readFile(output(1, ".eps"));
   std::string eps2 = readFile(output(2, ".eps"));
   EXPECT_NE(eps1.find("%%BoundingBox: 0 0 1024 768\n"), std::string::npos);
-  EXPECT_EQ(count(eps1, "\nf\n"), 1);
-  EXPECT_NE(eps1.find("100 100 m\n500 100 l\n500 400 l\nf\n"), std::string::npos) << eps1;
+  // Backspace press and release, '=' release: the trace drawn three times.
+  EXPECT_EQ(count(eps1, "\nf\n"), 3);
+  EXPECT_EQ(count(eps1, "100 100 m\n500 100 l\n500 400 l\nf\n"), 3) << eps1;
   EXPECT_EQ(eps1.substr(eps1.size() - 6), "%%EOF\n");
-  EXPECT_EQ(count(eps2, "\nf\n"), 3);
-  EXPECT_EQ(count(eps2, "200 600 m\n900 600 l\n900 200 l\nf\n"), 3) << eps2;
+  EXPECT_EQ(count(eps2, "\nf\n"), 4);
+  EXPECT_EQ(count(eps2, "200 600 m\n900 600 l\n900 200 l\nf\n"), 4) << eps2;
   EXPECT_EQ(eps2.find("300 300"), std::string::npos);
   EXPECT_EQ(eps2.substr(eps2.size() - 6), "%%EOF\n");
   EXPECT_FALSE(fs::exists(output(3, ".eps")));

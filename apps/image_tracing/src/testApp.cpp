@@ -29,7 +29,11 @@ void drawTrace(testApp& app) {
   app.vectorDrawing.endShape(false);
 }
 
+// The window as the last frame left it, with the trace on top while it is
+// shown: drawn here too, as frames since the last pointer event have
+// cleared what that event drew.
 void saveWindow(testApp& app, const std::string& fileName) {
+  if (app.traceShown) drawTrace(app);
   ofImage& shot = app.setImages[0];
   shot.grabScreen(0, 0, ofGetWidth(), ofGetHeight());
   shot.saveImage(fileName, OF_IMAGE_QUALITY_BEST);
