@@ -168,6 +168,10 @@ void openWindow(int width, int height, int mode) {
 
 void closeWindow() {
   WindowState& w = window();
+  // Drawing still queued (shapes drawn by an input handler after the last
+  // frame) would otherwise be run by Mesa only when freeglut closes the
+  // display at process exit, after LLVM's own teardown, and crash there.
+  if (w.open && !windowClosedByUser) glFinish();
   if (w.open && !windowClosedByUser) glutDestroyWindow(w.glutWindowId);
   // Let freeglut finish the destruction before a new window comes.
   if (glutStarted) glutMainLoopEvent();
