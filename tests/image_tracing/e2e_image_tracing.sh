@@ -67,7 +67,9 @@ move 150 150
 move 850 150
 move 850 650
 hold BackSpace
-xdotool key equal
+# Frames between the press and the release, so that the freed picture is
+# gone from the window the trace screenshot copies.
+hold equal
 
 dialog=""
 for _ in $(seq 100); do
