@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "TempFolder.h"
+#include "temp_folder.h"
 #include "ofAppTestRunner.h"
 #include "pixel_helpers.h"
 #include "testApp.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "temp_folder.h"
 #include "ofFileUtils.h"
 #include "ofUtils.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TempFolder.h"
+#include "temp_folder.h"
 #include "ofFileUtils.h"
 #include "ofSessionIntake.h"
 #include "ofUtils.h"

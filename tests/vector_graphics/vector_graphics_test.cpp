@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "TempFolder.h"
+#include "temp_folder.h"
 #include "ofAppTestRunner.h"
 #include "ofGraphics.h"
 #include "ofShapeInternal.h"
