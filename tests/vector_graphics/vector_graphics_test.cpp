@@ -165,6 +165,16 @@ TEST_F(VectorGraphics, FileThatCannotBeCreatedIsReportedAndDrawingGoesOn) {
   // A later file works again.
   vg.beginEPS("later.eps", 0, 0, 320, 240);
   EXPECT_TRUE(vg.isRecording());
+
+  // A file that cannot take all the drawing (here: a full device) is
+  // reported when it is finished.
+  vg.beginEPS("/dev/full", 0, 0, 320, 240);
+  for (int i = 0; i < 2000; i++) triangle(vg, 10, 10);
+  testing::internal::CaptureStderr();
+  vg.endEPS();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[error]"), std::string::npos) << log;
+  EXPECT_NE(log.find("/dev/full"), std::string::npos) << log;
 }
 
 TEST_F(VectorGraphics, OpenPolylineOnScreenUsesTheToolkitsStyleAtEnd) {

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "ofLog.h"
+
 namespace {
 
 // Operators under short names, in a dictionary of our own so that the file
@@ -29,6 +31,7 @@ bool ofxEpsWriter::open(const std::string& path, int x, int y, int w, int h) {
   close();
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
+  path_ = path;
   // A trace is written whole at every pointer event: a large buffer keeps
   // that to a few system calls.
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
@@ -47,8 +50,11 @@ bool ofxEpsWriter::open(const std::string& path, int x, int y, int w, int h) {
 void ofxEpsWriter::close() {
   if (!file_) return;
   std::fputs("grestore\nend\nshowpage\n%%Trailer\n%%EOF\n", file_);
-  std::fclose(file_);
+  bool failed = std::ferror(file_) != 0;
+  failed = std::fclose(file_) != 0 || failed;
   file_ = nullptr;
+  // A full disk would otherwise leave a cut drawing behind without a word.
+  if (failed) ofLog(OF_LOG_ERROR, "ofxVectorGraphics: could not write all of \"%s\"", path_.c_str());
 }
 
 void ofxEpsWriter::number(float value) {

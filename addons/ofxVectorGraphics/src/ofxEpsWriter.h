@@ -36,5 +36,6 @@ class ofxEpsWriter {
   void op(const char* name);
 
   std::FILE* file_ = nullptr;
+  std::string path_;
   float color_[3] = {-1, -1, -1};
 };
