@@ -18,7 +18,14 @@ FrameState& frame() {
   return state;
 }
 
+namespace {
+uint64_t (*frameClock)() = nullptr;
+}
+
+void setFrameClock(uint64_t (*clock)()) { frameClock = clock; }
+
 uint64_t nowMicros() {
+  if (frameClock) return frameClock();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());

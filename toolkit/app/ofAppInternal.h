@@ -55,6 +55,9 @@ void destroyApp();
 
 // Keeps the frame timing (measured rate, limiter).
 uint64_t nowMicros();
+// Replaces the clock of the frame timing (nullptr: the steady clock again),
+// so that tests can run the pacing on simulated time.
+void setFrameClock(uint64_t (*clock)());
 void noteFrameDone();
 bool frameDue();
 
