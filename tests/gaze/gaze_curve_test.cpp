@@ -17,7 +17,10 @@ namespace {
 struct GazeCurve : testing::Test {
   testApp* app = new testApp();
   ofAppTestRunner runner{app, 1024, 768};
-  void SetUp() override { runner.start(); }
+  void SetUp() override {
+    runner.start();
+    ASSERT_TRUE(app->oscReceiver.isListening()) << "UDP port 12345 is held by another process";
+  }
   void send(const std::string& d) { sendAndWait(app->oscReceiver, d); }
   void send(const std::vector<std::string>& d) { sendAndWait(app->oscReceiver, d); }
   std::string framesOutput(int n) {

@@ -33,6 +33,7 @@ struct ZoneReveal : testing::Test {
     app = new testApp();
     runner = std::make_unique<ofAppTestRunner>(app, 1024, 768);
     runner->start();
+    ASSERT_TRUE(app->oscReceiver.isListening()) << "UDP port 12345 is held by another process";
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(sampleData()); }
   void send(const std::string& d) { sendAndWait(app->oscReceiver, d); }
