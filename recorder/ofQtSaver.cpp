@@ -9,16 +9,16 @@
 
 #include "ofUtils.h"
 
-namespace {
 // Every message goes out at once: a researcher watches the console while
 // the program runs.
-#define QT_SAY(...)              \
-  do {                           \
-    std::printf(__VA_ARGS__);    \
-    std::fflush(stdout);         \
+#define QT_SAY(...)           \
+  do {                        \
+    std::printf(__VA_ARGS__); \
+    std::fflush(stdout);      \
   } while (0)
 
-// The path buffer of the file specification step.
+namespace {
+// The path buffer handed to NativePathNameToFSSpec.
 constexpr size_t kPathBufferSize = 255;
 
 void releaseFrameObjects(ofQtSaver& s) {
@@ -134,7 +134,8 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
     return bail(*this);
   }
 
-  trackRef = NewMovieTrack(movieRef, static_cast<Fixed>(static_cast<uint32_t>(frameWidth) << 16), FixRatio((short)frameHeight, 1), 0);
+  Fixed trackWidth = static_cast<Fixed>(static_cast<uint32_t>(frameWidth) << 16);
+  trackRef = NewMovieTrack(movieRef, trackWidth, FixRatio((short)frameHeight, 1), 0);
   lastError = GetMoviesError();
   if (lastError != noErr) {
     QT_SAY("NewMovieTrack failed %d\n", lastError);
@@ -196,6 +197,8 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   // After a compression failure the frame picture and buffers are gone;
   // later frames are skipped and closing finishes what was recorded.
   if (!frameWorld || !compressedHandle || !frameDescription) return;
+  // The pixels of an empty image: there is no frame to add.
+  if (!rgbPixels) return;
 
   GetGWorld(&previousPort, &previousDevice);
   SetGWorld(frameWorld, nullptr);
@@ -222,7 +225,8 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   // A division by the reciprocal in single precision, as the time scale
   // arithmetic has always been done: 1/30 s gives 20 units.
   float units = 600.0f / (1.0f / frameDuration);
-  long duration = std::isfinite(units) && units > 0 && units < 2.0e9f ? static_cast<long>(units) : 0;
+  long duration =
+      std::isfinite(units) && units > 0 && units < 2.0e9f ? static_cast<long>(units) : 0;
 
   lastError = AddMediaSample(mediaRef, compressedHandle, 0, (**frameDescription).dataSize,
                              duration, reinterpret_cast<SampleDescriptionHandle>(frameDescription),

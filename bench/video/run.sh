@@ -15,13 +15,13 @@ program="$SUITE_SOURCE_DIR/apps/video_viewing/bin/video_viewing"
 name="bench$$"
 trap 'rm -rf "$data/records/$name"; e2e_cleanup' EXIT
 
-# run_session PRELOAD SECONDS KEYS...: one real session on video 1; the keys
-# are pressed right after the intake, then the program runs SECONDS and ends.
+# run_session SECONDS KEYS...: one real session on video 1; the keys are
+# pressed right after the intake, then the program runs SECONDS and ends.
 run_session() {
-  local preload="$1" seconds="$2"
-  shift 2
+  local seconds="$1"
+  shift
   mkfifo "$E2E_TMP/console"
-  LD_PRELOAD="$SUITE_BUILD_DIR/bench/core/libswap_counter.so $preload" \
+  LD_PRELOAD="$SUITE_BUILD_DIR/bench/core/libswap_counter.so" \
     start_program bash -c "exec '$program' < '$E2E_TMP/console'"
   exec 3>"$E2E_TMP/console"
   wait_for_window "$PROGRAM_PID" video_viewing
@@ -37,20 +37,18 @@ run_session() {
   rm -f "$E2E_TMP/console"
 }
 
-# Vertical sync on, as the program sets it (Mesa paces swaps at 60 Hz
-# under Xvfb), and off, to show what the frame's work allows.
-for vsync in on off; do
-  preload=""
-  [[ $vsync == off ]] && preload="$SUITE_BUILD_DIR/bench/video/libno_vsync.so"
+# llvmpipe with 4 drawing threads (the tests' setting) and with 8.
+for threads in 4 8; do
+  export LP_NUM_THREADS=$threads
   # Recording: the movie gets one frame per program frame, so its frame
   # count over the time it was open is the frame rate while recording.
-  run_session "$preload" 5 Return
+  run_session 5 Return
   frames="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
     -of csv=p=0 "$data/records/$name/${name}_savedmovie-1.mov")"
-  echo "video_viewing real window, vertical sync $vsync, playing and recording 1024x607 at" \
+  echo "video_viewing real window, LP_NUM_THREADS=$threads, playing and recording 1024x607 at" \
     "quality 512: $(awk -v n="$frames" 'BEGIN { printf "%.1f", n / 5 }') frames per second"
   # Playing with the movie closed (the area is still grabbed every frame).
-  run_session "$preload" 5 Return BackSpace
-  echo "video_viewing real window, vertical sync $vsync, playing, movie closed:" \
+  run_session 5 Return BackSpace
+  echo "video_viewing real window, LP_NUM_THREADS=$threads, playing, movie closed:" \
     "$(grep swap_counter "$E2E_TMP/err" | sed 's/swap_counter: //')"
 done

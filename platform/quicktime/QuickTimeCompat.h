@@ -214,7 +214,7 @@ void initializeQuicktime();
 void closeQuicktime();
 
 // Fills outFile from a native path. fnfErr when the file does not exist
-// (the spec is still filled), dirNFErr when its folder does not, bdNamErr
+// (outFile is still filled), dirNFErr when its folder does not, bdNamErr
 // for an empty path or one too long for an FSSpec.
 OSErr NativePathNameToFSSpec(char* inName, FSSpec* outFile, long flags);
 OSErr CreateMovieFile(const FSSpec* fileSpec, OSType creator, ScriptCode scriptTag,

@@ -208,3 +208,22 @@ TEST(Window, FullScreenToggleChangesTheSizeAppsSee) {
   EXPECT_EQ(ofGetWidth(), 400);
   EXPECT_EQ(ofGetHeight(), 300);
 }
+
+namespace {
+struct SizeAtSetupApp : ofBaseApp {
+  int setupWidth = 0, setupHeight = 0;
+  void setup() override {
+    setupWidth = ofGetWidth();
+    setupHeight = ofGetHeight();
+  }
+};
+}  // namespace
+
+TEST(Window, FullScreenModeTakesTheScreenAtTheFirstDisplayAfterSetup) {
+  ofAppTestRunner runner(new SizeAtSetupApp(), 640, 360, OF_FULLSCREEN);
+  runner.frame(3);
+  EXPECT_EQ(runner.app<SizeAtSetupApp>().setupWidth, 640);
+  EXPECT_EQ(runner.app<SizeAtSetupApp>().setupHeight, 360);
+  EXPECT_EQ(ofGetWidth(), ofGetScreenWidth());
+  EXPECT_EQ(ofGetHeight(), ofGetScreenHeight());
+}

@@ -1,52 +1,56 @@
-// The frame-rate limiter of the main loop: frames cheaper than the period
-// run at the target rate; frames dearer than it run back to back instead of
-// waiting a further period after each.
+// The frame-rate limiter of the main loop, on simulated time: frames cheaper
+// than the period run at the target rate; frames dearer than it run back to
+// back instead of waiting a further period after each.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 
 namespace {
 
-// Runs the main loop's pacing for the given time with frames of the given
-// cost; returns the frames per second reached.
-double pacedRate(double frameMs, double seconds) {
+uint64_t simulatedMicros = 0;
+uint64_t simulatedClock() { return simulatedMicros; }
+
+// Runs the main loop's pacing for one simulated second with frames of the
+// given cost, napping as the loop does; returns the frames run.
+int framesInOneSecond(double frameMs) {
   using namespace ofInternal;
   frame() = FrameState();
+  simulatedMicros = 1000000;
+  setFrameClock(simulatedClock);
   ofSetFrameRate(120);
-  auto start = std::chrono::steady_clock::now();
-  auto end = start + std::chrono::duration<double>(seconds);
+  uint64_t end = simulatedMicros + 1000000;
   int frames = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  while (simulatedMicros < end) {
     if (!frameDue()) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      simulatedMicros += 200;
       continue;
     }
-    auto busyUntil = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(frameMs);
-    while (std::chrono::steady_clock::now() < busyUntil) {
-    }
+    simulatedMicros += static_cast<uint64_t>(frameMs * 1000);
     noteFrameDone();
     frames++;
   }
-  return frames / seconds;
+  setFrameClock(nullptr);
+  return frames;
 }
 
 TEST(FrameLimiter, HoldsTheTargetAndRunsSlowFramesBackToBack) {
   struct Case {
-    double frameMs, low, high;
+    double frameMs;
+    int low, high;
   } cases[] = {
-      {2, 110, 122},   // cheap frames: 120 a second, no more
-      {7, 105, 122},   // close to the period: still 120
-      {10, 85, 101},   // dearer than the period: as fast as they go (100)
+      {2, 118, 121},   // cheap frames: 120 a second, no more
+      {8.2, 118, 121},  // just under the period: still 120
+      {10, 99, 101},   // dearer than the period: back to back, 100 (not 55)
+      {25, 39, 41},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frameMs);
-    double rate = pacedRate(c.frameMs, 1.0);
-    EXPECT_GE(rate, c.low);
-    EXPECT_LE(rate, c.high);
+    int frames = framesInOneSecond(c.frameMs);
+    EXPECT_GE(frames, c.low);
+    EXPECT_LE(frames, c.high);
+    // The shown rate is the rate reached, not one lowered by the frame cost.
+    EXPECT_NEAR(ofGetFrameRate(), frames, frames * 0.05);
   }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <unistd.h>
 #include <cstring>
+#include <new>
 #include <limits>
 #include <memory>
 #include <random>
@@ -13,6 +16,23 @@
 
 #include "ofAppTestRunner.h"
 #include "testApp.h"
+
+// Allocations through operator new can be made to fail from a given size on,
+// to run the program short of memory without starving the libraries under
+// it (which allocate with malloc).
+namespace {
+std::size_t failFromSize = 0;  // 0: never fail
+}
+
+// The replacements pair malloc with free; GCC cannot see that they belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (failFromSize != 0 && size >= failFromSize) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -273,4 +293,56 @@ TEST_F(ParticleField, AdditionsStopAtTheLimitWithOneLogLine) {
   size_t first = log.find("[warning] particle_field: limit of 5000000 particles reached, gaze spawn stops\n");
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find("gaze spawn stops", log.find('\n', first)), std::string::npos) << log;
+}
+
+TEST_F(ParticleField, ShortOfMemoryAdditionsStopWithBothArraysEqualAndTheProgramGoesOn) {
+  runner->key('2');
+  // Positions have room for a million; velocities must grow past 262144
+  // entries (2 MB) into 4 MB, which fails: a position is then added without
+  // its velocity and must be taken back.
+  app->particlePositions.reserve(1000000);
+  failFromSize = 3u << 20;
+  testing::internal::CaptureStderr();
+  runner->key('z');
+  runner->key('z');
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app->particlePositions.size(), 262144u);
+  EXPECT_EQ(app->particleVelocities.size(), 262144u);
+  EXPECT_NE(log.find("[error] particle_field: out of memory at 262144 particles, 237856 of 400000 not added\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[error] particle_field: out of memory at 262144 particles, 400000 of 400000 not added\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("limit of"), std::string::npos) << "reported as the particle limit: " << log;
+
+  // The gaze spawn too; and the field goes on moving and drawing.
+  app->gazeState = 4;
+  testing::internal::CaptureStderr();
+  runner->frame(2);
+  log = testing::internal::GetCapturedStderr();
+  failFromSize = 0;
+  EXPECT_EQ(app->particlePositions.size(), app->particleVelocities.size());
+  EXPECT_EQ(app->particlePositions.size(), 262144u);
+  EXPECT_NE(log.find("out of memory"), std::string::npos) << log;
+  int lit = 0;
+  for (unsigned char c : runner->pixels()) lit += c == 255;
+  EXPECT_GT(lit, 10000);
+}
+
+// The program listens on the gaze port 12345. Where user namespaces are
+// available the tests run in a network of their own, so that no gaze sender
+// on this machine (another test run, a real tracker) reaches them.
+int main(int argc, char** argv) {
+  if (!std::getenv("PARTICLE_FIELD_TEST_NETWORK") && std::system("unshare -rn true 2>/dev/null") == 0) {
+    setenv("PARTICLE_FIELD_TEST_NETWORK", "1", 1);
+    std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("-rn"),
+                               const_cast<char*>("sh"), const_cast<char*>("-c"),
+                               const_cast<char*>("ip link set lo up && exec \"$0\" \"$@\"")};
+    for (int i = 0; i < argc; i++) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("unshare", args.data());
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

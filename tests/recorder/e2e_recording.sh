@@ -3,9 +3,10 @@
 # xdotool, and reads the movie with ffprobe, GStreamer and mediainfo; then
 # checks that quitting while recording (Escape, SIGTERM) keeps a playable
 # movie, and the console lines when the data folder is missing.
-# Usage: e2e_recording.sh POINTER_RAYS_EXECUTABLE
+# Usage: e2e_recording.sh POINTER_RAYS_EXECUTABLE X_CLOSE_WINDOW_EXECUTABLE
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 program="$1"
+closer="$2"
 
 # The program runs from a copy of its own, so its data folder (beside the
 # executable) is this test's and no other test's.
@@ -89,8 +90,8 @@ done
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not quit on Escape"
 
-# 2. Quitting while recording, by Escape and by SIGTERM, finishes the movie.
-for how in Escape SIGTERM; do
+# 2. Quitting while recording finishes the movie, however the program ends.
+for how in Escape SIGTERM SIGINT close; do
   dir="$E2E_TMP/quit-$how"
   install_copy "$dir" with-data
   start_program "$dir/pointer_rays"
@@ -99,7 +100,11 @@ for how in Escape SIGTERM; do
   xdotool key x
   xdotool mousemove --sync 400 300
   sleep 1
-  if [[ "$how" == Escape ]]; then xdotool key Escape; else kill -TERM "$PROGRAM_PID"; fi
+  case "$how" in
+    Escape) xdotool key Escape ;;
+    close) "$closer" pointer_rays ;;
+    *) kill -"${how#SIG}" "$PROGRAM_PID" ;;
+  esac
   wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not end on $how"
   n="$(probe "$dir/data/test.mov" nb_frames)"
   ((n >= 5)) || fail "$how while recording: movie has '$n' frames"

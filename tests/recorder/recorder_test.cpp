@@ -79,7 +79,8 @@ TEST(MovieRecorder, ClosedMovieIsOneJpegTrackOfTwentyUnitFramesAt600) {
 TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
   TempFolder dir;
   std::string path = dir / "order.mov";
-  const int w = 200, h = 150;
+  // An odd width: the frame picture's rows are padded, the pixels' are not.
+  const int w = 201, h = 151;
   recordMovie(path, w, h, 6);
   auto frames = decodeFrames(path, w, h);
   ASSERT_EQ(frames.size(), 6u);
@@ -167,6 +168,7 @@ TEST(MovieRecorder, ClosedRecorderIgnoresFramesAndClosingSilently) {
     EXPECT_EQ(console.text(), "");
   }
   saver.openMovie(64, 48, dir / "a.mov");
+  saver.appendFrame(nullptr, kThirtieth);  // an empty image's pixels: skipped
   saver.appendFrame(frame.data(), kThirtieth);
   saver.closeMovie();
   {

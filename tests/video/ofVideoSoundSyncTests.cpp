@@ -121,3 +121,35 @@ TEST(VideoSoundSync, BeepIsHeardWhenItsFlashIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player that is no longer idled (the viewing program's previous video
+// after ')') goes quiet instead of playing on unseen.
+TEST(VideoSoundSync, PlayerLeftAloneFallsSilent) {
+  ASSERT_TRUE(kWaveConfigured);
+  makeVideoFixtures(kDir);
+  ofSetDataPathRoot(kDir + "/");
+  ofAppTestRunner runner(new ofBaseApp(), 100, 100);
+  runner.start();
+  ofVideoPlayer player;
+  ASSERT_TRUE(player.loadMovie("sync.mp4"));
+  ASSERT_TRUE(player.hasSound());
+  ASSERT_TRUE(ofVideoSoundContext());
+  int rate = 0;
+  size_t before = readWave(kWave, rate).size();  // what earlier tests had played
+  player.play();
+  for (int i = 0; i < 30; i++) {  // a quarter of a second at 120 a second
+    player.idleMovie();
+    std::this_thread::sleep_for(std::chrono::microseconds(8333));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // past the beep at 1 s
+  EXPECT_TRUE(player.isPlaying()) << "left alone, not stopped";
+  auto heard = readWave(kWave, rate);
+  ASSERT_GT(heard.size(), before + rate) << "the wave writer wrote nothing";
+  float loudest = 0;
+  for (size_t i = before; i < heard.size(); i++) loudest = std::max(loudest, heard[i]);
+  EXPECT_LT(loudest, 0.05f) << "the beep at 1 s was played by a player nobody idles";
+}
+
+}  // namespace

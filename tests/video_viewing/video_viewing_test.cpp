@@ -165,16 +165,17 @@ TEST_F(RealDataTest, EachReturnRecordsTheAreaOncePerFrameUntilBackspace) {
   EXPECT_EQ(probe(movie(2)).frames, 7);
   EXPECT_EQ(probe(movie(1)).frames, 12) << "the first movie is left as it was";
 
+  // Releasing '=' on another video than the third shows nothing (a box
+  // would hold the frame loop here, and this test with it); pressing it
+  // never does.
+  s.runner->key('=');
+  s.frames(1);
   // ')' on the last video stays there.
   s.runner->key(')');
   s.runner->key(')');
   EXPECT_EQ(s.app().currentVideo, 3);
-  s.frames(2);
-  // Releasing '=' on another video than the third shows nothing (a box
-  // would hold the frame loop here); pressing it never does.
   s.runner->keyPress('=');
-  s.frames(1);
-  EXPECT_EQ(s.console.str().find("Merci"), std::string::npos);
+  s.frames(2);
 }
 
 // ')' then Return without Backspace: the frames of video 2 go on into the
@@ -330,6 +331,50 @@ TEST_F(PlainVideosTest, TestMovieGetsTheAreaGrabsOnlyAfterReturn) {
   EXPECT_EQ(test.height, 768);
   EXPECT_EQ(probe(dir + "records/" + name + "/" + name + "_savedmovie-1.mov").frames, 3);
   fs::remove(dir + "test.mov");
+}
+
+// Space switches to full screen: the area moves to the new centre at its
+// size, and the movie goes on with frames of that area.
+TEST_F(PlainVideosTest, FullScreenKeepsTheAreaCentredAndRecording) {
+  fs::create_directories(dir + "records/" + name);
+  Session s("n\n" + name + "\n1\n", dir);
+  s.runner->key(13);
+  s.frames(2);
+  s.runner->key(' ');
+  s.frames(4);
+  int w = ofGetWidth(), h = ofGetHeight();
+  ASSERT_GT(w, 1024) << "no full screen on this display";
+  int x = w / 2 - 512, y = h / 2 - 303;
+  RgbImage window{w, h, s.runner->pixels()};
+  EXPECT_TRUE(near(window.at(x, y + 300), ofColor(255, 0, 0), 40));
+  EXPECT_TRUE(near(window.at(x + 1, y + 300), ofColor(255, 255, 0), 40));
+  EXPECT_TRUE(near(window.at(x - 1, y + 300), ofColor(0, 0, 0), 0));
+  EXPECT_TRUE(near(window.at(x + 5, y - 1), ofColor(0, 0, 0), 0));
+  s.runner->key(8);
+  MovieInfo movie = probe(dir + "records/" + name + "/" + name + "_savedmovie-1.mov");
+  EXPECT_EQ(movie.frames, 6);
+  EXPECT_EQ(movie.width, 1024);
+  EXPECT_EQ(movie.height, 607);
+}
+
+// Missing video files are logged and leave their players empty; the
+// session goes on, and the area of such a video records black.
+TEST_F(PlainVideosTest, MissingVideosLeaveTheSessionRunning) {
+  std::string empty = dir + "empty/";
+  fs::create_directories(empty + "records/" + name);
+  testing::internal::CaptureStderr();
+  Session s("n\n" + name + "\n1\n", empty);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("mov/movie2.mp4"), std::string::npos) << log;
+  s.runner->key(13);
+  s.frames(3);
+  s.runner->key(')');
+  s.frames(3);
+  s.runner->key(8);
+  EXPECT_FALSE(s.app().videos[1].isLoaded());
+  MovieInfo movie = probe(empty + "records/" + name + "/" + name + "_savedmovie-1.mov");
+  EXPECT_EQ(movie.frames, 6);
+  EXPECT_LT(RgbImage({1024, 768, s.runner->pixels()}).meanBrightness(512, 384, 100), 1);
 }
 
 TEST(SessionItemRange, RefusedAnswersAreAskedAgain) {

@@ -18,7 +18,14 @@ FrameState& frame() {
   return state;
 }
 
+namespace {
+uint64_t (*frameClock)() = nullptr;
+}
+
+void setFrameClock(uint64_t (*clock)()) { frameClock = clock; }
+
 uint64_t nowMicros() {
+  if (frameClock) return frameClock();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
@@ -34,8 +41,8 @@ bool frameDue() {
 void noteFrameDone() {
   FrameState& f = frame();
   uint64_t now = nowMicros();
-  if (f.lastFrameMicros != 0 && now > f.lastFrameMicros) {
-    float rate = 1e6f / static_cast<float>(now - f.lastFrameMicros);
+  if (f.lastFrameEndMicros != 0 && now > f.lastFrameEndMicros) {
+    float rate = 1e6f / static_cast<float>(now - f.lastFrameEndMicros);
     // Smoothed so that the shown number is readable from frame to frame.
     f.measuredRate = f.measuredRate == 0 ? rate : 0.9f * f.measuredRate + 0.1f * rate;
   }
@@ -49,6 +56,7 @@ void noteFrameDone() {
   } else {
     f.lastFrameMicros = now;
   }
+  f.lastFrameEndMicros = now;
   f.frameNum++;
 }
 
@@ -56,6 +64,10 @@ void dispatchSetup() {
   FrameState& f = frame();
   setupScreen();
   if (f.app) f.app->setup();
+  if (window().fullscreenPending) {
+    window().fullscreenPending = false;
+    ofSetFullscreen(true);
+  }
 }
 
 void dispatchFrame() {

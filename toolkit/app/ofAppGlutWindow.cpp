@@ -159,13 +159,19 @@ void openWindow(int width, int height, int mode) {
   glutPassiveMotionFunc(onPassiveMotion);
   glutCloseFunc(onClose);
 
-  if (mode == OF_FULLSCREEN) ofSetFullscreen(true);
+  // Full screen comes at the first display, after setup: setup still sees
+  // the size main asked for.
+  w.fullscreenPending = mode == OF_FULLSCREEN;
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void closeWindow() {
   WindowState& w = window();
+  // Drawing still queued (shapes drawn by an input handler after the last
+  // frame) would otherwise be run by Mesa only when freeglut closes the
+  // display at process exit, after LLVM's own teardown, and crash there.
+  if (w.open && !windowClosedByUser) glFinish();
   if (w.open && !windowClosedByUser) glutDestroyWindow(w.glutWindowId);
   // Let freeglut finish the destruction before a new window comes.
   if (glutStarted) glutMainLoopEvent();

@@ -15,6 +15,7 @@ struct WindowState {
   int windowedWidth = 0, windowedHeight = 0;  // size to go back to from full screen
   int mode = 0;                            // OF_WINDOW or OF_FULLSCREEN
   bool fullscreen = false;
+  bool fullscreenPending = false;          // OF_FULLSCREEN: taken at the first display
   bool cursorHidden = false;
 };
 
@@ -23,7 +24,8 @@ struct FrameState {
   float targetRate = 0;       // 0: unlimited
   float measuredRate = 0;
   int frameNum = 0;
-  uint64_t lastFrameMicros = 0;
+  uint64_t lastFrameMicros = 0;     // cadence anchor of the limiter
+  uint64_t lastFrameEndMicros = 0;  // for the measured rate
   bool exitRequested = false;
   int mouseX = 0, mouseY = 0;  // latest pointer position (ofGetMouseX/Y)
 };
@@ -53,6 +55,9 @@ void destroyApp();
 
 // Keeps the frame timing (measured rate, limiter).
 uint64_t nowMicros();
+// Replaces the clock of the frame timing (nullptr: the steady clock again),
+// so that tests can run the pacing on simulated time.
+void setFrameClock(uint64_t (*clock)());
 void noteFrameDone();
 bool frameDue();
 

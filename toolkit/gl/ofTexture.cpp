@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ofGLContext.h"
 #include "ofGraphicsInternal.h"
 
 namespace {
@@ -48,7 +49,8 @@ ofTexture& ofTexture::operator=(ofTexture&& other) noexcept {
 }
 
 void ofTexture::clear() {
-  if (data_.textureID != 0) glDeleteTextures(1, &data_.textureID);
+  if (data_.textureID != 0 && ofInternal::glContextCurrent())
+    glDeleteTextures(1, &data_.textureID);
   data_ = ofTextureData();
 }
 

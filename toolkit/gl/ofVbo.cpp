@@ -17,6 +17,7 @@ ofVbo& ofVbo::operator=(ofVbo&& other) noexcept {
     clear();
     buffer_ = std::exchange(other.buffer_, 0);
     count_ = std::exchange(other.count_, 0);
+    uploadFailed_ = std::exchange(other.uploadFailed_, false);
   }
   return *this;
 }
@@ -39,8 +40,11 @@ void ofVbo::setVertexData(const ofVec2f* vertices, int count, int usage) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * sizeof(ofVec2f), vertices,
                static_cast<GLenum>(usage));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  count_ = glGetError() == GL_OUT_OF_MEMORY ? 0 : count;
-  if (count_ != count) ofLog(OF_LOG_ERROR, "ofVbo: out of memory for %d vertices", count);
+  bool failed = glGetError() == GL_OUT_OF_MEMORY;
+  count_ = failed ? 0 : count;
+  // Said when uploads start failing, not again at every frame after.
+  if (failed && !uploadFailed_) ofLog(OF_LOG_ERROR, "ofVbo: out of memory for %d vertices", count);
+  uploadFailed_ = failed;
 }
 
 void ofVbo::draw(int primitive, int first, int count) const {

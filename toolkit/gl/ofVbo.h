@@ -29,4 +29,5 @@ class ofVbo {
  private:
   GLuint buffer_ = 0;
   int count_ = 0;
+  bool uploadFailed_ = false;
 };

@@ -108,7 +108,12 @@ bool writeImageFile(const std::string& path, const ofPixels& pixels, int jpegQua
       palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
   }
   int flags = 0;
-  if (format == FIF_JPEG) flags = std::clamp(jpegQuality, 1, 100);
+  if (format == FIF_JPEG) {
+    flags = std::clamp(jpegQuality, 1, 100);
+    // The best level keeps colour at full resolution: a one-pixel trace on a
+    // screenshot keeps its own colour instead of a blend with its neighbours.
+    if (flags == 100) flags |= JPEG_SUBSAMPLING_444;
+  }
   bool ok = FreeImage_Save(format, bitmap, path.c_str(), flags) != FALSE;
   FreeImage_Unload(bitmap);
   return ok;

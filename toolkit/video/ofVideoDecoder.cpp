@@ -205,6 +205,16 @@ bool ofVideoDecoder::takeFrameDue(double t, ofVideoFrame& out) {
   return true;
 }
 
+bool ofVideoDecoder::takeNextFrame(ofVideoFrame& out) {
+  double first;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (frames_.empty()) return false;
+    first = frames_.front()->time;
+  }
+  return takeFrameDue(first, out);  // only the decoder's thread adds frames
+}
+
 bool ofVideoDecoder::waitForFrame(int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -52,6 +52,9 @@ class ofVideoDecoder {
   // Moves the newest frame whose time is at most t into out, dropping the
   // older ones; false when no frame is due yet.
   bool takeFrameDue(double t, ofVideoFrame& out);
+  // Moves the next queued frame into out, whatever its time; false when
+  // none is queued.
+  bool takeNextFrame(ofVideoFrame& out);
   // Waits up to timeoutMs for a first frame to be queued.
   bool waitForFrame(int timeoutMs);
   // Copies up to count sample frames (interleaved channels) into out;

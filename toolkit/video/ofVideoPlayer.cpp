@@ -35,7 +35,11 @@ bool ofVideoPlayer::loadMovie(const std::string& fileName) {
   }
   if (decoder_.hasSound() && !sound_.open(decoder_.soundRate(), decoder_.soundChannels())) {
     // Without a source the sound stays undecoded: reopen for the picture only.
-    decoder_.open(path_, false, error);
+    if (!decoder_.open(path_, false, error)) {
+      ofLog(OF_LOG_ERROR, "ofVideoPlayer: could not load movie \"%s\": %s", path_.c_str(),
+            error.c_str());
+      return false;
+    }
   }
   loaded_ = true;
   return true;
@@ -57,7 +61,7 @@ void ofVideoPlayer::play() {
     sound_.reset();
     // The frame of the earlier run must not be shown (or recorded) once the
     // movie has started over.
-    if (decoder_.waitForFrame(kFirstFrameWaitMs) && decoder_.takeFrameDue(0.0, current_)) {
+    if (decoder_.waitForFrame(kFirstFrameWaitMs) && decoder_.takeNextFrame(current_)) {
       hasFrame_ = textureDirty_ = true;
     }
   }
@@ -103,7 +107,7 @@ void ofVideoPlayer::idleMovie() {
       playing_ = false;
       done_ = true;
     }
-  } else if (!hasFrame_ && decoder_.takeFrameDue(1e-3, current_)) {
+  } else if (!hasFrame_ && decoder_.takeNextFrame(current_)) {
     hasFrame_ = textureDirty_ = frameNew_ = true;  // the first frame, to show before play
   }
   if (textureDirty_) uploadFrame();

@@ -1,6 +1,7 @@
 // A movie's sound track through the toolkit's sound queue.
 #include "ofVideoSoundOut.h"
 
+#include "ofSoundEngine.h"
 #include "ofVideoDecoder.h"
 
 namespace {
@@ -14,6 +15,9 @@ constexpr double kStartSeconds = 0.07;
 }  // namespace
 
 bool ofVideoSoundContext() { return ofInternal::soundEngine() != nullptr; }
+
+ofVideoSoundOut::ofVideoSoundOut() = default;
+ofVideoSoundOut::~ofVideoSoundOut() = default;
 
 bool ofVideoSoundOut::open(int rate, int channels) {
   close();

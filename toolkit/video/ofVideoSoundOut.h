@@ -6,12 +6,18 @@
 #include <memory>
 #include <vector>
 
-#include "ofSoundEngine.h"
-
 class ofVideoDecoder;
+namespace ofInternal {
+class SoundQueue;
+}
 
 class ofVideoSoundOut {
  public:
+  ofVideoSoundOut();
+  ~ofVideoSoundOut();
+  ofVideoSoundOut(const ofVideoSoundOut&) = delete;
+  ofVideoSoundOut& operator=(const ofVideoSoundOut&) = delete;
+
   // False when the toolkit has no sound output at all.
   bool open(int rate, int channels);
   void close();

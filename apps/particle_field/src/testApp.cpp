@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+// The arrays go to OpenGL and to the step as packed pairs of floats.
+static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "ofVec2f must be two packed floats");
+
 namespace {
 
 // Appends up to count particles, each to both arrays or to neither, and
@@ -204,7 +207,7 @@ void testApp::update() {
                                        velocities.push_back(ofVec2f(vx, vy));
                                      });
     // Said once: at the spawn that reaches the limit, not at every later frame.
-    if (added < 400 && before < maxParticles)
+    if (added < 400 && before < maxParticles && particlePositions.size() == maxParticles)
       ofLog(OF_LOG_WARNING, "particle_field: limit of %zu particles reached, gaze spawn stops",
             maxParticles);
   }
@@ -245,7 +248,7 @@ void testApp::keyPressed(int key) {
   } else if (key == 'z') {
     std::size_t added =
         addParticles(particlePositions, particleVelocities, 400000, randomParticle);
-    if (added < 400000)
+    if (added < 400000 && particlePositions.size() == maxParticles)
       ofLog(OF_LOG_WARNING, "particle_field: limit of %zu particles reached, 'z' added %zu",
             maxParticles, added);
   } else if (key == ' ') {

@@ -1,0 +1,158 @@
+#!/bin/bash
+# The real image_tracing under Xvfb through a session of two pictures: the
+# console answered on standard input, then Return, pointer moves, Backspace,
+# '=', ')' with xdotool. The notes file holds the typed bytes; each picture's
+# screenshots are JPEGs of the window showing the picture (or the black
+# background) with the green trace; its EPS drawing passes Ghostscript with
+# the window as bounding box and shows the trace where the pointer went; the
+# last '=' release raises the "alert" box, and the program goes on after it.
+source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+start_xvfb 1024x768
+
+data="$SUITE_SOURCE_DIR/apps/image_tracing/bin/data"
+program="$SUITE_SOURCE_DIR/apps/image_tracing/bin/image_tracing"
+[[ -s "$data/images/set1/image2.jpg" ]] || fail "sample pictures missing (tools/gen-data)"
+[[ ! -e "$data/images/set1/image3.jpg" ]] || fail "set 1 should hold two pictures"
+name="e2e$$"
+session="$data/screens/$name"
+trap 'rm -rf "$session"; e2e_cleanup' EXIT
+
+mkfifo "$E2E_TMP/console"
+start_program bash -c "exec '$program' < '$E2E_TMP/console'"
+exec 3>"$E2E_TMP/console"
+wait_for_window "$PROGRAM_PID" image_tracing
+notes="Ana, F, 34, dessin"
+printf '%s\n%s\n1\n' "$notes" "$(tr a-z A-Z <<<"$name")" >&3
+for _ in $(seq 100); do
+  grep -q "Starting" "$E2E_TMP/out" && break
+  sleep 0.05
+done
+grep -q "Starting" "$E2E_TMP/out" || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
+focus_window
+sleep 0.3
+
+# move X Y: one pointer event at (X, Y), then a few frames.
+move() {
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.05
+}
+# hold KEY: press, let some frames be drawn, then release.
+hold() {
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+  sleep 0.3
+}
+
+# Picture 1: the trace is shown, the pointer moves while it is, and during
+# the '=' press.
+xdotool key Return
+sleep 0.3
+move 200 200
+move 600 200
+move 600 500
+move 300 600
+hold BackSpace
+move 900 100
+xdotool keydown equal
+sleep 0.3
+move 901 101
+xdotool keyup equal
+sleep 0.3
+
+# Picture 2: the pointer stands still while the trace is shown.
+xdotool key parenright
+sleep 0.3
+move 150 150
+move 850 150
+move 850 650
+hold BackSpace
+xdotool key equal
+
+dialog=""
+for _ in $(seq 100); do
+  dialog="$(xdotool search --onlyvisible --name '^alert$' 2>/dev/null | head -1 || true)"
+  [[ -n "$dialog" ]] && break
+  sleep 0.05
+done
+[[ -n "$dialog" ]] || fail "no alert box after releasing '=' on the last picture"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+xdotool key Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 || break
+  sleep 0.05
+done
+xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
+sleep 0.5
+# The frame loop runs again: the box's place is drawn over, black, and the
+# corner marker is back.
+screenshot "$E2E_TMP/after.png"
+[[ "$(mean_brightness "$E2E_TMP/after.png" 300 300 424 168)" -lt 2 ]] || fail "the window was not drawn again"
+read -r r g b <<<"$(pixel "$E2E_TMP/after.png" 5 5)"
+((r > 200 && g < 50 && b < 50)) || fail "no corner marker after the box: $r $g $b"
+focus_window
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
+
+# The notes file, byte for byte.
+[[ "$(cat "$session/notes_$name.txt")" == "$notes" ]] || fail "notes file differs"
+[[ "$(stat -c %s "$session/notes_$name.txt")" == "${#notes}" ]] || fail "notes file has extra bytes"
+
+# green_near FILE X Y: some pixel of the 3 x 3 square around (X, Y) is the
+# trace's green (a one-pixel line falls on either side of a pixel edge).
+green_near() {
+  convert "$1" -crop "3x3+$(($2 - 1))+$(($3 - 1))" -depth 8 txt:- | tail -n +2 |
+    sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' |
+    awk '{ if ($2 > 150 && $2 > $1 + 60 && $2 > $3 + 60) found = 1 } END { exit !found }'
+}
+
+# check_picture K "X Y ..." (points on the trace) "X Y" (a point inside the
+# picture, off the trace)
+check_picture() {
+  local k="$1" on="$2" off="$3" stem="$session/${name}_screenshot-$1"
+  for ending in _full.jpg _trace.jpg; do
+    [[ "$(identify -format '%m %w %h' "$stem$ending")" == "JPEG 1024 768" ]] ||
+      fail "picture $k: $ending is not a 1024 x 768 JPEG"
+  done
+  set -- $on
+  while (($# >= 2)); do
+    green_near "${stem}_full.jpg" "$1" "$2" ||
+      fail "picture $k: no trace at ($1, $2) in the full screenshot"
+    green_near "${stem}_trace.jpg" "$1" "$2" || fail "picture $k: no trace at ($1, $2) in the trace screenshot"
+    shift 2
+  done
+  set -- $off
+  [[ "$(mean_brightness "${stem}_full.jpg" $(($1 - 10)) $(($2 - 10)) 20 20)" -gt 40 ]] ||
+    fail "picture $k: no picture in the full screenshot"
+  [[ "$(mean_brightness "${stem}_trace.jpg" $(($1 - 10)) $(($2 - 10)) 20 20)" -lt 3 ]] ||
+    fail "picture $k: the trace screenshot is not black off the trace"
+}
+check_picture 1 "400 200 600 350 450 550" "500 350"
+check_picture 2 "500 150 850 400 850 600" "600 300"
+
+# check_eps K PATHS "X Y ..." (inside the filled trace) "X Y ..." (paper)
+check_eps() {
+  local k="$1" eps="$session/${name}_screenshot-$1.eps" png="$E2E_TMP/eps$1.png"
+  grep -q '^%%BoundingBox: 0 0 1024 768$' "$eps" || fail "picture $k: EPS bounding box"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -sOutputFile="$png" "$eps" \
+    >"$E2E_TMP/gs.log" 2>&1 || fail "picture $k: Ghostscript refused the EPS: $(cat "$E2E_TMP/gs.log")"
+  [[ "$(identify -format '%w %h' "$png")" == "1024 768" ]] || fail "picture $k: EPS page size"
+  local paths
+  paths="$(grep -c '^f$' "$eps")"
+  ((paths == $2)) || fail "picture $k: $paths trace paths in the EPS, not $2"
+  set -- $3
+  while (($# >= 2)); do
+    [[ "$(pixel "$png" "$1" "$2")" == "0 255 0" ]] || fail "picture $k: EPS not green at ($1, $2)"
+    shift 2
+  done
+}
+# The trace goes in at the Backspace press and release and at the '='
+# release, and once per pointer event while it is shown (two in picture 1).
+check_eps 1 5 "400 200 599 350 450 520"
+check_eps 2 3 "500 152 848 400 700 400"
+for spot in "800 400" "100 100" "300 700"; do
+  [[ "$(pixel "$E2E_TMP/eps1.png" $spot)" == "255 255 255" ]] || fail "EPS 1 not blank at ($spot)"
+done
+[[ "$(pixel "$E2E_TMP/eps2.png" 300 500)" == "255 255 255" ]] || fail "EPS 2 not blank at (300, 500)"
+echo "image_tracing session: ok"
