@@ -4,6 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_app gaze_curve
+require_port
 
 [[ "$(head -n1 "$app_out")" == "0 a: 0 b : 300" ]] || fail "first line: $(head -n1 "$app_out")"
 wait_for_lines 20 5 || fail "no line per update"

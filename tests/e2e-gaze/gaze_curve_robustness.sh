@@ -4,6 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_app gaze_curve
+require_port
 blast="$(dirname "$0")/osc_blast.py"
 
 python3 "$blast" fuzz 12345 100000 7

@@ -92,3 +92,12 @@ pixel() {
 count_pixels() {
   convert "$1" -crop "$2" +repage -fx "$3 ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
+
+# The program must hold the gaze port itself: otherwise another process on
+# this machine has it, and what is sent next would reach that process.
+require_port() {
+  if grep -q "cannot listen on UDP port" "$app_err"; then
+    echo "FAIL: UDP port 12345 is held by another process: $(ss -ulpn 2>/dev/null | grep ':12345 ')" >&2
+    exit 1
+  fi
+}

@@ -6,6 +6,7 @@ source "$(dirname "$0")/lib.sh"
 bash "$source_dir/tools/data/zone_reveal.sh" "$source_dir/apps/zone_reveal/bin/data"
 start_xvfb
 start_app zone_reveal
+require_port
 blast="$(dirname "$0")/osc_blast.py"
 
 [[ "$(head -n1 "$app_out")" == "1" ]] || fail "first line: $(head -n1 "$app_out")"

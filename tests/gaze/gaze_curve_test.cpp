@@ -1,6 +1,10 @@
 // gaze_curve driven through the test runner, with gaze messages sent over
 // UDP to its port.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "gazeTestSupport.h"
 #include "ofAppTestRunner.h"
@@ -13,7 +17,10 @@ namespace {
 struct GazeCurve : testing::Test {
   testApp* app = new testApp();
   ofAppTestRunner runner{app, 1024, 768};
-  void SetUp() override { runner.start(); }
+  void SetUp() override {
+    runner.start();
+    ASSERT_TRUE(app->oscReceiver.isListening()) << "UDP port 12345 is held by another process";
+  }
   void send(const std::string& d) { sendAndWait(app->oscReceiver, d); }
   void send(const std::vector<std::string>& d) { sendAndWait(app->oscReceiver, d); }
   std::string framesOutput(int n) {
@@ -196,4 +203,29 @@ TEST_F(GazeCurve, FullCurveStopsGrowingAndSaysSoOnce) {
   runner.key('r');
   runner.mousePress(0, 0);
   EXPECT_EQ(app->curvePointCount, 1);
+}
+
+TEST(GazeCurveRecording, RecordingKeysWriteTheWindowIntoTestMov) {
+  std::string dir = testing::TempDir() + "gaze_curve_rec_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  ofSetDataPathRoot(dir);
+  {
+    auto* app = new testApp();
+    ofAppTestRunner runner(app, 1024, 768);
+    runner.frame(2);
+    runner.key('x');
+    EXPECT_TRUE(app->recording);
+    runner.frame(6);
+    runner.key('c');
+    runner.frame(2);  // still grabbed, ignored by the closed recorder
+  }
+  std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " +
+                      dir + "/test.mov";
+  FILE* out = popen(probe.c_str(), "r");
+  char line[256] = "";
+  ASSERT_TRUE(out && fgets(line, sizeof line, out)) << probe;
+  pclose(out);
+  EXPECT_EQ(std::string(line), "mjpeg,1024,768,6\n");
+  std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 // throttled trigger, and the back picture with the zone's letter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -32,6 +33,7 @@ struct ZoneReveal : testing::Test {
     app = new testApp();
     runner = std::make_unique<ofAppTestRunner>(app, 1024, 768);
     runner->start();
+    ASSERT_TRUE(app->oscReceiver.isListening()) << "UDP port 12345 is held by another process";
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(sampleData()); }
   void send(const std::string& d) { sendAndWait(app->oscReceiver, d); }
@@ -167,4 +169,22 @@ TEST_F(ZoneReveal, PointerIsIgnoredWhileRevealedAndFollowedAgainAfter) {
   send(gaze(0, 0, 0, 0));
   EXPECT_EQ(framesOutput(1), " a: 0\n3\n");  // front again, zone from the pointer
   EXPECT_EQ(app->currentZone, 3);
+}
+
+TEST_F(ZoneReveal, RecordingKeysWriteTheWindowIntoTestMov) {
+  runner->frame(1);
+  runner->key('x');
+  runner->frame(4);
+  runner->key('c');
+  runner->frame(1);
+  runner.reset();
+  std::string movie = sampleData() + "/test.mov";
+  std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " + movie;
+  FILE* out = popen(probe.c_str(), "r");
+  char line[256] = "";
+  ASSERT_TRUE(out && fgets(line, sizeof line, out)) << probe;
+  pclose(out);
+  EXPECT_EQ(std::string(line), "mjpeg,1024,768,4\n");
+  std::filesystem::remove(movie);
 }

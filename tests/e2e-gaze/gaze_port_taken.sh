@@ -5,6 +5,7 @@ source "$(dirname "$0")/lib.sh"
 bash "$source_dir/tools/data/zone_reveal.sh" "$source_dir/apps/zone_reveal/bin/data"
 start_xvfb
 start_app gaze_curve
+require_port
 first_out=$app_out first_pid=$app_pid
 sleep 0.3
 start_app zone_reveal
