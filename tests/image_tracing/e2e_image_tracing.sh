@@ -71,21 +71,7 @@ hold BackSpace
 # gone from the window the trace screenshot copies.
 hold equal
 
-dialog=""
-for _ in $(seq 100); do
-  dialog="$(xdotool search --onlyvisible --name '^alert$' 2>/dev/null | head -1 || true)"
-  [[ -n "$dialog" ]] && break
-  sleep 0.05
-done
-[[ -n "$dialog" ]] || fail "no alert box after releasing '=' on the last picture"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 || break
-  sleep 0.05
-done
-xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
+close_alert_box "releasing '=' on the last picture"
 sleep 0.5
 # The frame loop runs again: the box's place is drawn over, black, and the
 # corner marker is back.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "console_session.h"
 #include "temp_folder.h"
 #include "ofAppTestRunner.h"
 #include "pixel_helpers.h"
@@ -40,38 +41,8 @@ std::string uniqueName() {
   return "ittest" + std::to_string(getpid()) + "n" + std::to_string(std::rand() % 100000);
 }
 
-// One program run: the console answers on standard input, the console
-// captured, the program in a runner window of the given size.
-struct Session {
-  std::istringstream answers;
-  std::ostringstream console;
-  std::streambuf* savedIn;
-  std::streambuf* savedOut;
-  std::unique_ptr<ofAppTestRunner> runner;
-
-  Session(const std::string& typed, const std::string& dataFolder, int width = 1024,
-          int height = 768)
-      : answers(typed) {
-    ofSetDataPathRoot(dataFolder);
-    savedIn = std::cin.rdbuf(answers.rdbuf());
-    savedOut = std::cout.rdbuf(console.rdbuf());
-    runner = std::make_unique<ofAppTestRunner>(new testApp(), width, height);
-    runner->start();
-  }
-  ~Session() {
-    runner.reset();
-    std::cin.rdbuf(savedIn);
-    std::cout.rdbuf(savedOut);
-    ofSetDataPathRoot("");
-  }
-  testApp& app() { return runner->app<testApp>(); }
-  RgbImage window() {
-    RgbImage image;
-    image.width = runner->width();
-    image.height = runner->height();
-    image.data = runner->pixels();
-    return image;
-  }
+struct Session : ConsoleSession<testApp> {
+  using ConsoleSession::ConsoleSession;
 };
 
 // A data folder of its own: picture sets made per test, and the session

@@ -98,3 +98,24 @@ pixel() {
 mean_brightness() {
   convert "$1" -crop "${4}x${5}+$2+$3" -colorspace Gray -format '%[fx:int(255*mean)]' info:
 }
+
+# close_alert_box WHAT: waits for the toolkit's "alert" box (WHAT says what
+# should have raised it), closes it with Return and checks that the program
+# goes on.
+close_alert_box() {
+  local what="$1" dialog=""
+  for _ in $(seq 100); do
+    dialog="$(xdotool search --onlyvisible --name '^alert$' 2>/dev/null | head -1 || true)"
+    [[ -n "$dialog" ]] && break
+    sleep 0.05
+  done
+  [[ -n "$dialog" ]] || fail "no alert box after $what"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+  xdotool key Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 || break
+    sleep 0.05
+  done
+  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
+}

@@ -41,21 +41,7 @@ done
 
 # The closing box on the '=' release with video 3 current.
 xdotool key equal
-dialog=""
-for _ in $(seq 100); do
-  dialog="$(xdotool search --onlyvisible --name '^alert$' 2>/dev/null | head -1 || true)"
-  [[ -n "$dialog" ]] && break
-  sleep 0.05
-done
-[[ -n "$dialog" ]] || fail "no alert box after releasing '=' on video 3"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 || break
-  sleep 0.05
-done
-xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
+close_alert_box "releasing '=' on video 3"
 focus_window
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ofAppTestRunner.h"
+#include "console_session.h"
 #include "ofSessionIntake.h"
 #include "pixel_helpers.h"
 #include "testApp.h"
@@ -43,30 +44,8 @@ MovieInfo probe(const std::string& path) {
   return info;
 }
 
-// One program run: the console answers on standard input, the console
-// captured, the program in a runner window of the given size.
-struct Session {
-  std::istringstream answers;
-  std::ostringstream console;
-  std::streambuf* savedIn;
-  std::streambuf* savedOut;
-  std::unique_ptr<ofAppTestRunner> runner;
-
-  Session(const std::string& typed, const std::string& dataFolder, int width = 1024,
-          int height = 768)
-      : answers(typed) {
-    ofSetDataPathRoot(dataFolder);
-    savedIn = std::cin.rdbuf(answers.rdbuf());
-    savedOut = std::cout.rdbuf(console.rdbuf());
-    runner = std::make_unique<ofAppTestRunner>(new testApp(), width, height);
-    runner->start();
-  }
-  ~Session() {
-    runner.reset();
-    std::cin.rdbuf(savedIn);
-    std::cout.rdbuf(savedOut);
-  }
-  testApp& app() { return runner->app<testApp>(); }
+struct Session : ConsoleSession<testApp> {
+  using ConsoleSession::ConsoleSession;
   // Frames at about the program's 120 a second, so that the videos move.
   void frames(int count) {
     for (int i = 0; i < count; i++) {
