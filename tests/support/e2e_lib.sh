@@ -119,3 +119,24 @@ close_alert_box() {
   xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
 }
+
+# start_with_console PROGRAM: starts a session program whose standard input
+# is then written through file descriptor 3, and waits for its window.
+start_with_console() {
+  local program="$1"
+  mkfifo "$E2E_TMP/console"
+  start_program bash -c "exec '$program' < '$E2E_TMP/console'"
+  exec 3>"$E2E_TMP/console"
+  wait_for_window "$PROGRAM_PID" "$(basename "$program")"
+}
+
+# answer_intake NOTES NAME ITEM: types the three intake answers and waits
+# until the program says it starts.
+answer_intake() {
+  printf '%s\n%s\n%s\n' "$1" "$2" "$3" >&3
+  for _ in $(seq 100); do
+    grep -q "Starting" "$E2E_TMP/out" && break
+    sleep 0.05
+  done
+  grep -q "Starting" "$E2E_TMP/out" || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
+}

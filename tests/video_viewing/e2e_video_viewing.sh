@@ -15,17 +15,9 @@ name="e2e$$"
 session="$data/records/$name"
 trap 'rm -rf "$session"; e2e_cleanup' EXIT
 
-mkfifo "$E2E_TMP/console"
-start_program bash -c "exec '$program' < '$E2E_TMP/console'"
-exec 3>"$E2E_TMP/console"
-wait_for_window "$PROGRAM_PID" video_viewing
+start_with_console "$program"
 notes="Ana, F, 34, dessin"
-printf '%s\n%s\n0\n' "$notes" "$(tr a-z A-Z <<<"$name")" >&3
-for _ in $(seq 100); do
-  grep -q "Starting" "$E2E_TMP/out" && break
-  sleep 0.05
-done
-grep -q "Starting" "$E2E_TMP/out" || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
+answer_intake "$notes" "$(tr a-z A-Z <<<"$name")" 0
 focus_window
 sleep 0.3
 
