@@ -116,8 +116,9 @@ void BareTurboJpeg(benchmark::State& state) {
 }
 
 // The ffmpeg command line on the same raw frames, one thread, timed from
-// outside: each iteration encodes `count` frames.
-void FfmpegMjpeg(benchmark::State& state) {
+// outside: each iteration encodes `count` frames. `pixelFormat` empty leaves
+// the command line its own choice for RGB input (full-resolution colour).
+void ffmpegMjpeg(benchmark::State& state, const std::string& pixelFormat) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   int quality = static_cast<int>(state.range(2));
   const int count = 120;
@@ -137,7 +138,8 @@ void FfmpegMjpeg(benchmark::State& state) {
   std::string command = "ffmpeg -v error -threads 1 -f rawvideo -pix_fmt rgb24 -s " +
                         std::to_string(w) + "x" + std::to_string(h) + " -i " + raw +
                         " -c:v mjpeg -threads 1 -q:v " + std::to_string(qscale) +
-                        " -pix_fmt yuvj420p -f mov -y " + benchFolder() + "ffmpeg.mov";
+                        (pixelFormat.empty() ? "" : " -pix_fmt " + pixelFormat) + " -f mov -y " +
+                        benchFolder() + "ffmpeg.mov";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
@@ -146,6 +148,11 @@ void FfmpegMjpeg(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+// As the command line runs it when asked for mjpeg and nothing more.
+void FfmpegMjpeg(benchmark::State& state) { ffmpegMjpeg(state, ""); }
+// With the colour halving appendFrame uses (4:2:0), for comparison.
+void FfmpegMjpeg420(benchmark::State& state) { ffmpegMjpeg(state, "yuvj420p"); }
 
 // One grab step (whole-window copy plus appendFrame) of pointer_rays' window
 // at 1024 x 768, as the program runs it in every update.
@@ -198,6 +205,11 @@ BENCHMARK(BareTurboJpeg)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(FfmpegMjpeg)->Apply(sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FfmpegMjpeg420)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -240,10 +252,13 @@ int main(int argc, char** argv) {
         double append = find("AppendFrame" + args);
         double bare = find("BareTurboJpeg" + args);
         double cli = find("FfmpegMjpeg" + args);
+        double cli420 = find("FfmpegMjpeg420" + args);
         std::printf("  %-7s %4dx%-4d q%-4d appendFrame %6.1f  TurboJPEG %6.1f  ffmpeg mjpeg %5.1f"
-                    "  appendFrame/TurboJPEG %.2f (>= 0.85)  appendFrame/ffmpeg %.1f (>= 4)\n",
-                    contentName(content), w, h, q, append, bare, cli,
-                    bare > 0 ? append / bare : 0, cli > 0 ? append / cli : 0);
+                    " (4:2:0 %5.1f)  appendFrame/TurboJPEG %.2f (>= 0.85)"
+                    "  appendFrame/ffmpeg %.1f (>= 4; against 4:2:0 %.1f)\n",
+                    contentName(content), w, h, q, append, bare, cli, cli420,
+                    bare > 0 ? append / bare : 0, cli > 0 ? append / cli : 0,
+                    cli420 > 0 ? append / cli420 : 0);
       }
   std::printf("  grab + appendFrame, pointer_rays 1024x768 q768: %.1f (>= 120)\n",
               find("GrabAndAppend"));
