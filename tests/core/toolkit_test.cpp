@@ -42,6 +42,20 @@ TEST(Random, StaysInItsHalfOpenRange) {
   EXPECT_GT(n, -20.f);
 }
 
+TEST(Random, TheTopDrawStaysBelowTheBound) {
+  // RAND_MAX / (RAND_MAX + 1) rounds to 1 in single precision.
+  for (float max : {1.f, 2.f, 40.f, 924.f, 1600.f, -20.f}) {
+    float top = ofInternal::scaleRandom(RAND_MAX, max);
+    if (max > 0) {
+      EXPECT_LT(top, max) << max;
+      EXPECT_GT(top, max * 0.999f) << max;
+    } else {
+      EXPECT_GT(top, max) << max;
+    }
+    EXPECT_EQ(ofInternal::scaleRandom(0, max), 0.f);
+  }
+}
+
 TEST(Random, CoversTheRange) {
   ofSeedRandom(11);
   float lo = 1e9, hi = -1e9;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -39,12 +40,23 @@ std::string ofToUpper(const std::string& text) {
   return out;
 }
 
-float ofRandom(float max) {
-  return static_cast<float>(max * (std::rand() / (RAND_MAX + 1.0)));
+namespace ofInternal {
+float scaleRandom(int draw, float max) {
+  float value = static_cast<float>(max * (draw / (RAND_MAX + 1.0)));
+  // Near the top of the generator's range the product rounds to max itself
+  // in single precision; the range stays half-open.
+  if ((max > 0 && value >= max) || (max < 0 && value <= max)) value = std::nextafter(max, 0.f);
+  return value;
 }
+}  // namespace ofInternal
+
+float ofRandom(float max) { return ofInternal::scaleRandom(std::rand(), max); }
 
 float ofRandom(float min, float max) {
-  return min + ofRandom(max - min);
+  float value = min + ofRandom(max - min);
+  if ((max > min && value >= max) || (max < min && value <= max))
+    value = std::nextafter(max, min);
+  return value;
 }
 
 float ofRandomWidth() { return ofRandom(0.f, static_cast<float>(ofGetWidth())); }

@@ -22,6 +22,10 @@ float ofRandom(float min, float max);   // uniform in [min, max)
 float ofRandomWidth();
 float ofRandomHeight();
 void ofSeedRandom();
+namespace ofInternal {
+// One generator draw (0..RAND_MAX) scaled into [0, max).
+float scaleRandom(int draw, float max);
+}
 void ofSeedRandom(int seed);
 
 // Time since the toolkit started.
