@@ -41,18 +41,23 @@ void motionStep(benchmark::State& state) {
   perParticle(state);
 }
 
+// One pass over the arrays, compiled for the widest vectors the processor
+// has (as the step is) so that the floor is not set by narrow instructions.
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void passOnce(
+    ofVec2f* __restrict p, ofVec2f* __restrict v, std::size_t n) {
+  for (std::size_t i = 0; i < n; i++) {
+    p[i].x += v[i].x;
+    p[i].y += v[i].y;
+    // Bounded and never subnormal, however many passes run.
+    v[i].x = 0.5f - v[i].x;
+    v[i].y = 0.5f - v[i].y;
+  }
+}
+
 void memoryPass(benchmark::State& state) {
   Field f(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    ofVec2f* p = f.positions.data();
-    ofVec2f* v = f.velocities.data();
-    for (std::size_t i = 0, n = f.positions.size(); i < n; i++) {
-      p[i].x += v[i].x;
-      p[i].y += v[i].y;
-      // Bounded and never subnormal, however many passes run.
-      v[i].x = 0.5f - v[i].x;
-      v[i].y = 0.5f - v[i].y;
-    }
+    passOnce(f.positions.data(), f.velocities.data(), f.positions.size());
     benchmark::ClobberMemory();
   }
   perParticle(state);

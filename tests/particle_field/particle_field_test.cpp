@@ -38,17 +38,39 @@ namespace {
 
 const int W = 640, H = 480;
 
+// Vector widths of the step, from none to the widest; a processor without
+// one takes the next narrower, so every width can be asked for anywhere.
+const int stepWidths[] = {0, 1, 2, 3};
+
+// Restores the widest step however a test ends.
+struct StepWidth {
+  explicit StepWidth(int widest) { limitStepWidth(widest); }
+  ~StepWidth() { limitStepWidth(3); }
+};
+
 // Steps one particle with the pointer at (px, py), far away by default. The
-// field moves several particles at a time and the rest one by one: seven
-// copies go through both ways and must agree.
+// field moves particles 16, 8 or 4 at a time and the rest one by one: 31
+// copies go through several of these ways at every width and must agree.
 std::pair<ofVec2f, ofVec2f> step(ofVec2f p, ofVec2f v, int px = -10000, int py = -10000,
                                  int times = 1) {
-  std::vector<ofVec2f> ps(7, p), vs(7, v);
-  for (int i = 0; i < times; i++) stepParticles(ps.data(), vs.data(), 7, px, py, W, H);
-  for (int i = 1; i < 7; i++) {
-    EXPECT_TRUE(ps[i] == ps[0] && vs[i] == vs[0]) << "copy " << i << " moved otherwise";
+  const int copies = 16 + 8 + 4 + 3;
+  std::vector<ofVec2f> first;
+  std::vector<ofVec2f> firstV;
+  for (int widest : stepWidths) {
+    StepWidth width(widest);
+    std::vector<ofVec2f> ps(copies, p), vs(copies, v);
+    for (int i = 0; i < times; i++) stepParticles(ps.data(), vs.data(), copies, px, py, W, H);
+    if (first.empty()) {
+      first = ps;
+      firstV = vs;
+    }
+    for (int i = 0; i < copies; i++) {
+      EXPECT_TRUE(std::memcmp(&ps[i], &first[0], sizeof(ofVec2f)) == 0 &&
+                  std::memcmp(&vs[i], &firstV[0], sizeof(ofVec2f)) == 0)
+          << "copy " << i << " at width " << widest << " moved otherwise";
+    }
   }
-  return {ps[0], vs[0]};
+  return {first[0], firstV[0]};
 }
 
 float above(float f) { return std::nextafter(f, std::numeric_limits<float>::infinity()); }
@@ -144,26 +166,37 @@ TEST(ParticleMotion, PointerPushesByAUnitVectorStrictlyInside100Pixels) {
 
 TEST(ParticleMotion, ManyAtOnceMatchOneAtATimeBitForBit) {
   // The field is stepped several particles at a time; each must come out as
-  // if stepped alone, whatever its place in the array.
+  // if stepped alone, whatever its place in the array and the vector width.
+  // 1051 particles: two blocks of the wide steps and a part, with 16, 8 and
+  // 4 at a time and one by one at the end.
   std::mt19937 random(7);
   std::uniform_real_distribution<float> across(-50, 700), speed(-3, 3);
-  std::vector<ofVec2f> p(1003), v(1003);
+  std::vector<ofVec2f> p(1051), v(1051);
   for (size_t i = 0; i < p.size(); i++) {
     p[i] = {across(random), across(random)};
     v[i] = {speed(random), speed(random)};
   }
   p[5] = {320, 240 - 0.05f};  // lands on the pointer
   v[5] = {0, 0};
+  p[600] = {320, 340 - 0.05f};  // lands at exactly 100 below it
+  v[600] = {0, 0};
+  p[1040] = {W, -0.05f};  // lands on the corner, not beyond it
+  v[1040] = {0, 0};
   std::vector<ofVec2f> q = p, u = v;
-  for (int frame = 0; frame < 20; frame++) {
-    stepParticles(p.data(), v.data(), p.size(), 320, 240, W, H);
+  for (int frame = 0; frame < 20; frame++)
     for (size_t i = 0; i < q.size(); i++) stepParticles(&q[i], &u[i], 1, 320, 240, W, H);
+  for (int widest : stepWidths) {
+    StepWidth width(widest);
+    std::vector<ofVec2f> pw = p, vw = v;
+    for (int frame = 0; frame < 20; frame++)
+      stepParticles(pw.data(), vw.data(), pw.size(), 320, 240, W, H);
+    int differ = 0;
+    for (size_t i = 0; i < p.size(); i++)
+      if (std::memcmp(&pw[i], &q[i], sizeof(ofVec2f)) ||
+          std::memcmp(&vw[i], &u[i], sizeof(ofVec2f)))
+        differ++;
+    EXPECT_EQ(differ, 0) << "width " << widest;
   }
-  int differ = 0;
-  for (size_t i = 0; i < p.size(); i++)
-    if (std::memcmp(&p[i], &q[i], sizeof(ofVec2f)) || std::memcmp(&v[i], &u[i], sizeof(ofVec2f)))
-      differ++;
-  EXPECT_EQ(differ, 0);
 }
 
 namespace {
