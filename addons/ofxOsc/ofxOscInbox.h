@@ -29,6 +29,8 @@ class ofxOscInbox {
   ofxOscSenderFilter filter_;  // listening thread only
   std::mutex mutex_;
   std::deque<ofxOscMessage> queue_;
+  // Counts one more drop under the lock; returns the new count.
+  uint64_t countDrop(uint64_t& counter);
   uint64_t droppedSenders_ = 0;
   uint64_t droppedMalformed_ = 0;
 };

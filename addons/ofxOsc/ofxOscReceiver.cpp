@@ -20,13 +20,14 @@
 
 // ---- inbox ----------------------------------------------------------------
 
+uint64_t ofxOscInbox::countDrop(uint64_t& counter) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ++counter;
+}
+
 void ofxOscInbox::receive(const char* data, size_t size, uint32_t sender) {
   if (!filter_.allows(sender)) {
-    uint64_t count;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      count = ++droppedSenders_;
-    }
+    uint64_t count = countDrop(droppedSenders_);
     if (count == 1)
       ofLog(OF_LOG_WARNING,
             "ofxOscReceiver: dropped a datagram from %s, which is not this machine; "
@@ -37,11 +38,7 @@ void ofxOscInbox::receive(const char* data, size_t size, uint32_t sender) {
   std::vector<ofxOscMessage> messages;
   std::string why;
   if (!ofxOscParsePacket(data, size, messages, &why)) {
-    uint64_t count;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      count = ++droppedMalformed_;
-    }
+    uint64_t count = countDrop(droppedMalformed_);
     if (count == 1)
       ofLog(OF_LOG_WARNING,
             "ofxOscReceiver: dropped a malformed datagram of %zu bytes from %s (%s); "
