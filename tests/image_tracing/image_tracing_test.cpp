@@ -502,6 +502,7 @@ TEST_F(TracingTest, RecordingKeysActOnReleaseAndTheMarkerShowsWhileRecording) {
   s.runner->keyRelease('x');
   EXPECT_TRUE(s.app().recording);
   EXPECT_TRUE(s.app().movieSaver.isOpen);
+  EXPECT_EQ(s.app().movieSaver.quality, 768);
   s.runner->frame(3);
   s.runner->mouseMove(300, 200);
   s.runner->mouseMove(310, 210);  // the marker stands at the previous position

@@ -87,6 +87,7 @@ TEST_F(RealDataTest, IntakeMakesTheSessionFolderAndExactNotesAndStartsAtTheAnswe
   EXPECT_TRUE(s.app().videos[2].isPlaying());
   EXPECT_FALSE(s.app().videos[1].isPlaying());
   EXPECT_TRUE(s.app().movieSaver.isOpen);
+  EXPECT_EQ(s.app().movieSaver.quality, 512);
   EXPECT_EQ(fs::path(s.app().movieSaver.filePath).filename(), name + "_savedmovie-2.mov");
 }
 
@@ -294,13 +295,16 @@ TEST_F(PlainVideosTest, TestMovieGetsTheAreaGrabsOnlyAfterReturn) {
   fs::create_directories(dir + "records/" + name);
   Session s("n\n" + name + "\n1\n", dir);
   s.runner->key('x');
+  EXPECT_EQ(s.app().movieSaver.quality, 256);
   s.frames(4);
   s.runner->key('c');
   EXPECT_LE(probe(dir + "test.mov").frames, 0);
 
   s.runner->key(13);
+  EXPECT_EQ(s.app().movieSaver.quality, 512);
   s.frames(3);
   s.runner->key('x');  // finishes the movie of video 1 first
+  EXPECT_EQ(s.app().movieSaver.quality, 256);
   s.frames(5);
   s.runner->key('c');
   s.runner->key('c');
