@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -163,4 +164,21 @@ TEST_F(DroneBands, SpaceLaysTheBandsOutForTheNewWindowSize) {
   runner->mouseMove(10, y);
   runner->frame();
   EXPECT_EQ(zoneLevels[2], 8);
+}
+
+TEST_F(DroneBands, RecordingKeysOpenAQuality256MovieAndCloseIt) {
+  testing::internal::CaptureStdout();
+  runner->key('c');  // before 'x': nothing
+  EXPECT_FALSE(app().recording);
+  runner->key('x');
+  EXPECT_TRUE(app().movieSaver.isOpen);
+  EXPECT_EQ(app().movieSaver.quality, 256);
+  EXPECT_EQ(app().movieSaver.frameWidth, runner->width());
+  runner->frame(3);
+  runner->key('c');
+  EXPECT_FALSE(app().movieSaver.isOpen);
+  EXPECT_TRUE(app().recording);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::ifstream movie(dir + "/test.mov", std::ios::binary | std::ios::ate);
+  EXPECT_GT(movie.tellg(), 0);
 }

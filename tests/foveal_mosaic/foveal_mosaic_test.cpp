@@ -165,3 +165,21 @@ TEST_F(FovealMosaic, MissingPictureLeavesTheFrameRateTextOnBlack) {
   EXPECT_GT(lit, 20);  // the frame rate and "fps"
   EXPECT_EQ(litOutsideText, 0);
 }
+
+// The marker is drawn from mouseMoved after the handler takes this frame's
+// shift off again: at the previous event's position, not the shifted one.
+TEST_F(FovealMosaic, RecordingMarkerSitsOnThePreviousEventNotTheShiftedPointer) {
+  auto isCyan = [](const ofColor& c) { return c.r < 40 && c.g > 215 && c.b > 215; };
+  start();
+  runner->key('x');
+  EXPECT_EQ(app->movieSaver.quality, 768);
+  runner->mouseMove(100, 60);
+  runner->frame();  // stored pointer (300, 230)
+  runner->mouseMove(30, 30);
+  int run = 0;
+  for (int x = 80; x <= 120; x++) run += isCyan(runner->pixel(x, 280));
+  EXPECT_EQ(run, 2);
+  EXPECT_TRUE(isCyan(runner->pixel(380, 60)));
+  EXPECT_FALSE(isCyan(runner->pixel(300, 280)));
+  EXPECT_FALSE(isCyan(runner->pixel(380, 230)));
+}

@@ -322,3 +322,26 @@ TEST_F(SequenceRecall, ReturnTogglesTheCrosshair) {
   runner->frame();
   EXPECT_TRUE(lineShown());
 }
+
+TEST_F(SequenceRecall, RecordingKeysAndMarker) {
+  auto isCyan = [](const ofColor& c) { return c.r < 40 && c.g > 215 && c.b > 215; };
+  start();
+  runner->frame();
+  runner->key('c');  // before 'x': nothing
+  EXPECT_FALSE(app().recording);
+  runner->mouseMove(1300, 900);
+  runner->frame();
+  runner->key('x');
+  EXPECT_TRUE(app().movieSaver.isOpen);
+  EXPECT_EQ(app().movieSaver.quality, 768);
+  runner->key(13);  // no cross-hair of the program's own in the way
+  runner->frame();
+  runner->mouseMove(1350, 950);  // marker at the previous event's place
+  int run = 0;
+  for (int x = 1280; x <= 1320; x++) run += isCyan(runner->pixel(x, 960));
+  EXPECT_EQ(run, 2);
+  runner->frame();
+  runner->key('c');
+  EXPECT_FALSE(app().movieSaver.isOpen);
+  EXPECT_TRUE(app().recording);
+}
