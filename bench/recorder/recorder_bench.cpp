@@ -255,12 +255,9 @@ int main(int argc, char** argv) {
         double cli420 = find("FfmpegMjpeg420" + args);
         std::printf("  %-7s %4dx%-4d q%-4d appendFrame %6.1f  TurboJPEG %6.1f  ffmpeg mjpeg %5.1f"
                     " (4:2:0 %5.1f)  appendFrame/TurboJPEG %.2f (>= 0.85)"
-                    "  appendFrame/ffmpeg %.1f (%s; against 4:2:0 %.1f)\n",
+                    "  appendFrame/ffmpeg %.1f (>= 4; against 4:2:0 %.1f)\n",
                     contentName(content), w, h, q, append, bare, cli, cli420,
                     bare > 0 ? append / bare : 0, cli > 0 ? append / cli : 0,
-                    // The target's reference figure for ffmpeg comes from
-                    // photo-like frames; flat frames are shown for comparison.
-                    content == kPicture ? ">= 4" : "flat frames, no target",
                     cli420 > 0 ? append / cli420 : 0);
       }
   std::printf("  grab + appendFrame, pointer_rays 1024x768 q768: %.1f (>= 120)\n",
