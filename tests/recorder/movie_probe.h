@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 inline std::string runCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -90,25 +92,3 @@ inline bool fileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// A fresh folder for one test's files, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/recorder-test.XXXXXX";
-    path_ = mkdtemp(name) ? name : "/tmp";
-    path_ += "/";
-  }
-  ~TempFolder() { std::system(("rm -rf " + shellQuote(path_)).c_str()); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};

@@ -9,8 +9,8 @@
 class TempFolder {
  public:
   TempFolder() {
-    char pattern[] = "/tmp/tracing-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    char pattern[] = "/tmp/suite-test-XXXXXX";
+    path_ = mkdtemp(pattern) ? pattern : "/tmp";
     path_ += "/";
   }
   ~TempFolder() {
@@ -21,6 +21,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }  // ends in "/"
+  std::string operator/(const std::string& name) const { return path_ + name; }
 
  private:
   std::string path_;

@@ -6,7 +6,6 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -95,11 +94,8 @@ void onClose() {
 }
 
 std::string programName() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "suite";
-  std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(path.find_last_of('/') + 1);
+  std::string path = ofInternal::executablePath();
+  return path.empty() ? "suite" : path.substr(path.find_last_of('/') + 1);
 }
 
 void startGlut() {

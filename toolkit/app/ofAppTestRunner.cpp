@@ -9,6 +9,7 @@
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGraphicsInternal.h"
+#include "ofImage.h"
 #include "ofUtils.h"
 
 using namespace ofInternal;
@@ -67,16 +68,10 @@ int ofAppTestRunner::width() const { return ofGetWidth(); }
 int ofAppTestRunner::height() const { return ofGetHeight(); }
 
 std::vector<unsigned char> ofAppTestRunner::pixels() const {
-  int w = width(), h = height();
-  std::vector<unsigned char> bottomUp(static_cast<size_t>(w) * h * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-  std::vector<unsigned char> topDown(bottomUp.size());
-  size_t row = static_cast<size_t>(w) * 3;
-  for (int y = 0; y < h; y++)
-    std::copy_n(&bottomUp[(h - 1 - y) * row], row, &topDown[y * row]);
-  return topDown;
+  ofImage grab;
+  grab.grabScreen(0, 0, width(), height());
+  const unsigned char* data = grab.getPixels();
+  return std::vector<unsigned char>(data, data + static_cast<size_t>(width()) * height() * 3);
 }
 
 ofColor ofAppTestRunner::pixel(int x, int y) const {

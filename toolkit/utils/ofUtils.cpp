@@ -41,6 +41,12 @@ std::string ofToUpper(const std::string& text) {
 }
 
 namespace ofInternal {
+std::string executablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 float scaleRandom(int draw, float max) {
   float value = static_cast<float>(max * (draw / (RAND_MAX + 1.0)));
   // Near the top of the generator's range the product rounds to max itself
@@ -74,10 +80,8 @@ std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now
 std::string dataRoot;  // empty: not resolved yet
 
 std::string executableFolder() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  std::string path(buffer, static_cast<size_t>(n));
+  std::string path = ofInternal::executablePath();
+  if (path.empty()) return "./";
   return path.substr(0, path.find_last_of('/') + 1);
 }
 }  // namespace

@@ -23,6 +23,8 @@ float ofRandomWidth();
 float ofRandomHeight();
 void ofSeedRandom();
 namespace ofInternal {
+// Absolute path of the running executable ("" when it cannot be told).
+std::string executablePath();
 // One generator draw (0..RAND_MAX) scaled into [0, max).
 float scaleRandom(int draw, float max);
 }
