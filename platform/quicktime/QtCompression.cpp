@@ -1,5 +1,5 @@
-// Image compression: JPEG through TurboJPEG, the compressor list, and the
-// worst-case sizes the callers allocate for.
+// Image compression: JPEG, the compressor list, and the worst-case sizes the
+// callers allocate for.
 #include <turbojpeg.h>
 
 #include <cstdlib>
@@ -14,22 +14,6 @@ constexpr CodecType kRaw = FOUR_CHAR_CODE("raw ");
 // 4:2:0 is what every player decodes; the movie is for watching, not for
 // pixel-exact analysis.
 constexpr int kSubsampling = TJSAMP_420;
-
-// One encoder and one worst-case output buffer for the whole process, kept
-// from frame to frame so that compressing allocates nothing.
-struct Encoder {
-  tjhandle handle = nullptr;
-  unsigned char* scratch = nullptr;
-  unsigned long scratchSize = 0;
-  ~Encoder() {
-    if (handle) tjDestroy(handle);
-    if (scratch) tjFree(scratch);
-  }
-};
-Encoder& encoder() {
-  static Encoder e;
-  return e;
-}
 
 bool rectInside(const Rect& r, const Rect& bounds) {
   return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
@@ -79,33 +63,17 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
   if (capacity < 0) return paramErr;
   if (pm->pixelSize != 24) return cDepthErr;
 
-  Encoder& e = encoder();
-  if (!e.handle && !(e.handle = tjInitCompress())) return memFullErr;
   int width = srcRect->right - srcRect->left;
   int height = srcRect->bottom - srcRect->top;
-  unsigned long worst = tjBufSize(width, height, kSubsampling);
-  // TurboJPEG trusts its buffer to hold the worst case; the caller's buffer
-  // is only as large as it asked for, so a smaller one gets a copy.
-  bool direct = static_cast<unsigned long>(capacity) >= worst;
-  if (!direct && e.scratchSize < worst) {
-    if (e.scratch) tjFree(e.scratch);
-    e.scratch = tjAlloc(static_cast<int>(worst));
-    e.scratchSize = e.scratch ? worst : 0;
-    if (!e.scratch) return memFullErr;
-  }
   int pitch = pm->rowBytes & 0x3FFF;
   const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pm->baseAddr) +
                                 static_cast<long>(srcRect->top - pm->bounds.top) * pitch +
                                 (srcRect->left - pm->bounds.left) * 3;
-  unsigned char* out = direct ? reinterpret_cast<unsigned char*>(data) : e.scratch;
-  unsigned long outSize = 0;
-  if (tjCompress2(e.handle, pixels, width, pitch, height, TJPF_RGB, &out, &outSize, kSubsampling,
-                  jpegQualityOf(quality), TJFLAG_NOREALLOC) != 0)
+  size_t outSize = 0;
+  if (!qt::compressJpeg(pixels, width, height, pitch, jpegQualityOf(quality),
+                        reinterpret_cast<unsigned char*>(data), static_cast<size_t>(capacity),
+                        &outSize))
     return codecErr;
-  if (!direct) {
-    if (outSize > static_cast<unsigned long>(capacity)) return codecErr;
-    std::memcpy(data, out, outSize);
-  }
 
   Handle descHandle = reinterpret_cast<Handle>(desc);
   OSErr err = SetHandleSize(descHandle, sizeof(ImageDescription));

@@ -1,5 +1,7 @@
 // Shared between the pieces of the QuickTime layer; not for its users.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,4 +13,14 @@ long capacityOfData(const char* data);
 bool isLiveHandle(Handle h);
 // The pixel map of a live world, or null.
 PixMap* livePixMap(PixMapHandle pm);
+
+// Packed RGB rows to full-range YCbCr: luma for every pixel, blue and red
+// chroma for every 2x2 square (the last column and row repeat where the size
+// is odd).
+void rgbTo420(const uint8_t* src, int width, int height, long pitch, uint8_t* luma,
+              long lumaStride, uint8_t* cb, uint8_t* cr, long chromaStride);
+// Baseline JPEG, 4:2:0, of packed RGB rows at JPEG quality 1..100, into at
+// most `capacity` bytes. False when it does not fit or cannot be made.
+bool compressJpeg(const uint8_t* rgb, int width, int height, long pitch, int quality,
+                  uint8_t* out, size_t capacity, size_t* written);
 }  // namespace qt

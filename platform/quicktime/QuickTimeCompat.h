@@ -1,7 +1,7 @@
 // The part of the QuickTime movie toolbox, image compression, offscreen
 // pictures and memory handles that the movie recorder calls, under the
 // QuickTime names and result codes. Underneath, movies are written by
-// libavformat's QuickTime (mov) muxer and pictures compressed by TurboJPEG.
+// libavformat's QuickTime (mov) muxer and pictures compressed by libjpeg-turbo.
 //
 // Everything here is for the main thread only: there is one current
 // graphics world and one last movies error per process.

@@ -2,9 +2,14 @@
 // messages show, and the guards that keep a caller's buffers intact.
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "QtInternal.h"
 #include "QuickTimeCompat.h"
 #include "movie_probe.h"
 
@@ -81,6 +86,125 @@ TEST(QuickTimeLayer, CompressionNeverWritesPastTheDestinationHandle) {
   DisposeHandle(enough);
   DisposeHandle(desc);
   DisposeGWorld(world);
+}
+
+namespace {
+struct Size {
+  int w, h;
+};
+// Odd sizes, sizes below and across the 32-pixel vector width, and a window.
+const Size kSizes[] = {{1, 1}, {2, 3}, {17, 9}, {33, 31}, {64, 16}, {95, 47}, {1023, 767}};
+
+// Smooth colour ramps with a little noise on top: every channel and every
+// position carries information.
+std::vector<unsigned char> testPicture(int w, int h, long pitch) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(pitch) * h);
+  srand(w * 131 + h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      unsigned char* p = &rgb[y * pitch + x * 3];
+      p[0] = static_cast<unsigned char>((x * 255) / std::max(1, w - 1) / 2 + rand() % 8);
+      p[1] = static_cast<unsigned char>((y * 255) / std::max(1, h - 1) / 2 + rand() % 8);
+      p[2] = static_cast<unsigned char>(((x + y) * 7) % 192 + rand() % 8);
+    }
+  return rgb;
+}
+}  // namespace
+
+// The frame's colour conversion agrees with libjpeg-turbo's own: luma
+// exactly, chroma (averaged over 2x2 before or after converting) within one.
+TEST(QuickTimeLayer, ColourConversionAgreesWithLibjpeg) {
+  tjhandle tj = tjInitCompress();
+  for (const Size& s : kSizes) {
+    long pitch = s.w * 3 + 5;  // rows not packed, as in a pixel map
+    auto rgb = testPicture(s.w, s.h, pitch);
+    int cw = (s.w + 1) / 2, ch = (s.h + 1) / 2;
+    std::vector<unsigned char> y(s.w * s.h), cb(cw * ch), cr(cw * ch);
+    qt::rgbTo420(rgb.data(), s.w, s.h, pitch, y.data(), s.w, cb.data(), cr.data(), cw);
+
+    // libjpeg-turbo's planes are padded to even sizes.
+    int yw = tjPlaneWidth(0, s.w, TJSAMP_420), yh = tjPlaneHeight(0, s.h, TJSAMP_420);
+    int rw = tjPlaneWidth(1, s.w, TJSAMP_420), rh = tjPlaneHeight(1, s.h, TJSAMP_420);
+    std::vector<unsigned char> ry(yw * yh), rcb(rw * rh), rcr(rw * rh);
+    unsigned char* planes[3] = {ry.data(), rcb.data(), rcr.data()};
+    int strides[3] = {yw, rw, rw};
+    ASSERT_EQ(tjEncodeYUVPlanes(tj, rgb.data(), s.w, static_cast<int>(pitch), s.h, TJPF_RGB,
+                                planes, strides, TJSAMP_420, 0),
+              0);
+    int lumaOff = 0, chromaOff = 0;
+    for (int j = 0; j < s.h; j++)
+      for (int i = 0; i < s.w; i++) lumaOff += y[j * s.w + i] != ry[j * yw + i];
+    for (int j = 0; j < ch; j++)
+      for (int i = 0; i < cw; i++)
+        chromaOff += std::abs(cb[j * cw + i] - rcb[j * rw + i]) > 1 ||
+                     std::abs(cr[j * cw + i] - rcr[j * rw + i]) > 1;
+    EXPECT_EQ(lumaOff, 0) << s.w << "x" << s.h;
+    EXPECT_EQ(chromaOff, 0) << s.w << "x" << s.h;
+  }
+  tjDestroy(tj);
+}
+
+double psnrOf(const std::vector<unsigned char>& decoded, const std::vector<unsigned char>& source,
+              int w, int h, long pitch) {
+  double error = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w * 3; x++) {
+      double d = decoded[y * w * 3 + x] - source[y * pitch + x];
+      error += d * d;
+    }
+  return 10 * std::log10(255.0 * 255.0 / std::max(error / (w * h * 3), 1e-9));
+}
+
+// Frames of any size come back from an independent decoder at their size, as
+// close to what was compressed as libjpeg-turbo's own compression of them.
+TEST(QuickTimeLayer, CompressedFramesDecodeAtEverySize) {
+  tjhandle decoder = tjInitDecompress(), encoder = tjInitCompress();
+  for (const Size& s : kSizes) {
+    Rect rect;
+    MacSetRect(&rect, 0, 0, static_cast<short>(s.w), static_cast<short>(s.h));
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 24, &rect, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    int stride = (**pm).rowBytes & 0x3FFF;
+    auto source = testPicture(s.w, s.h, stride);
+    std::memcpy(GetPixBaseAddr(pm), source.data(), source.size());
+    long capacity = 0;
+    ASSERT_EQ(GetMaxCompressionSize(pm, &rect, 0, codecMaxQuality, FOUR_CHAR_CODE("jpeg"),
+                                    anyCodec, &capacity),
+              noErr);
+    Handle desc = NewHandle(4);
+    Handle data = NewHandle(capacity);
+    ASSERT_EQ(CompressImage(pm, &rect, codecMaxQuality, FOUR_CHAR_CODE("jpeg"),
+                            reinterpret_cast<ImageDescriptionHandle>(desc), *data),
+              noErr);
+    long size = (**reinterpret_cast<ImageDescriptionHandle>(desc)).dataSize;
+
+    int w = 0, h = 0, sub = -1, colours = -1;
+    auto* jpeg = reinterpret_cast<unsigned char*>(*data);
+    ASSERT_EQ(tjDecompressHeader3(decoder, jpeg, size, &w, &h, &sub, &colours), 0);
+    EXPECT_EQ(w, s.w);
+    EXPECT_EQ(h, s.h);
+    EXPECT_EQ(sub, TJSAMP_420);
+    std::vector<unsigned char> decoded(s.w * s.h * 3);
+    ASSERT_EQ(tjDecompress2(decoder, jpeg, size, decoded.data(), s.w, 0, s.h, TJPF_RGB, 0), 0);
+    double psnr = psnrOf(decoded, source, s.w, s.h, stride);
+
+    unsigned char* own = nullptr;
+    unsigned long ownSize = 0;
+    ASSERT_EQ(tjCompress2(encoder, source.data(), s.w, stride, s.h, TJPF_RGB, &own, &ownSize,
+                          TJSAMP_420, 100, 0),
+              0);
+    ASSERT_EQ(tjDecompress2(decoder, own, ownSize, decoded.data(), s.w, 0, s.h, TJPF_RGB, 0), 0);
+    tjFree(own);
+    double ownPsnr = psnrOf(decoded, source, s.w, s.h, stride);
+    EXPECT_GE(psnr, ownPsnr - 0.2) << s.w << "x" << s.h;
+
+    DisposeHandle(data);
+    DisposeHandle(desc);
+    DisposeGWorld(world);
+  }
+  tjDestroy(decoder);
+  tjDestroy(encoder);
 }
 
 TEST(QuickTimeLayer, DisposedWorldIsNeverCurrent) {
