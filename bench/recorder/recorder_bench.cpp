@@ -193,22 +193,33 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 }  // namespace
 
-// Repeated and reported by their median: the machine is shared.
+// Each measured five times, the repetitions of all of them shuffled together
+// (bench/run asks for random interleaving), and reported by their median: the
+// machine is shared, and a busy spell then falls on every side alike.
+// Each ffmpeg repetition is one run of the command line.
 BENCHMARK(AppendFrame)
     ->Apply(sizes)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BareTurboJpeg)
     ->Apply(sizes)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(FfmpegMjpeg)->Apply(sizes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FfmpegMjpeg)
+    ->Apply(sizes)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FfmpegMjpeg420)
     ->Apply(sizes)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
 
