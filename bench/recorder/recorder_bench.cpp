@@ -196,31 +196,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 // Each measured five times, the repetitions of all of them shuffled together
 // (bench/run asks for random interleaving), and reported by their median: the
 // machine is shared, and a busy spell then falls on every side alike.
-// Each ffmpeg repetition is one run of the command line.
-BENCHMARK(AppendFrame)
-    ->Apply(sizes)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BareTurboJpeg)
-    ->Apply(sizes)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(FfmpegMjpeg)
-    ->Apply(sizes)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(FfmpegMjpeg420)
-    ->Apply(sizes)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+void repeated(benchmark::internal::Benchmark* b) {
+  b->Apply(sizes)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+// Each ffmpeg repetition is one run of the command line, timed from outside.
+void commandLineRuns(benchmark::internal::Benchmark* b) {
+  repeated(b->UseManualTime()->Iterations(1));
+}
+BENCHMARK(AppendFrame)->Apply(repeated);
+BENCHMARK(BareTurboJpeg)->Apply(repeated);
+BENCHMARK(FfmpegMjpeg)->Apply(commandLineRuns);
+BENCHMARK(FfmpegMjpeg420)->Apply(commandLineRuns);
 BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include <turbojpeg.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -144,17 +144,6 @@ TEST(QuickTimeLayer, ColourConversionAgreesWithLibjpeg) {
   tjDestroy(tj);
 }
 
-double psnrOf(const std::vector<unsigned char>& decoded, const std::vector<unsigned char>& source,
-              int w, int h, long pitch) {
-  double error = 0;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w * 3; x++) {
-      double d = decoded[y * w * 3 + x] - source[y * pitch + x];
-      error += d * d;
-    }
-  return 10 * std::log10(255.0 * 255.0 / std::max(error / (w * h * 3), 1e-9));
-}
-
 // Frames of any size come back from an independent decoder at their size, as
 // close to what was compressed as libjpeg-turbo's own compression of them.
 TEST(QuickTimeLayer, CompressedFramesDecodeAtEverySize) {
@@ -166,8 +155,9 @@ TEST(QuickTimeLayer, CompressedFramesDecodeAtEverySize) {
     ASSERT_EQ(NewGWorld(&world, 24, &rect, nullptr, nullptr, 0), noErr);
     PixMapHandle pm = GetGWorldPixMap(world);
     int stride = (**pm).rowBytes & 0x3FFF;
-    auto source = testPicture(s.w, s.h, stride);
-    std::memcpy(GetPixBaseAddr(pm), source.data(), source.size());
+    auto source = testPicture(s.w, s.h, s.w * 3);
+    for (int y = 0; y < s.h; y++)
+      std::memcpy(GetPixBaseAddr(pm) + y * stride, &source[y * s.w * 3], s.w * 3);
     long capacity = 0;
     ASSERT_EQ(GetMaxCompressionSize(pm, &rect, 0, codecMaxQuality, FOUR_CHAR_CODE("jpeg"),
                                     anyCodec, &capacity),
@@ -187,17 +177,16 @@ TEST(QuickTimeLayer, CompressedFramesDecodeAtEverySize) {
     EXPECT_EQ(sub, TJSAMP_420);
     std::vector<unsigned char> decoded(s.w * s.h * 3);
     ASSERT_EQ(tjDecompress2(decoder, jpeg, size, decoded.data(), s.w, 0, s.h, TJPF_RGB, 0), 0);
-    double psnr = psnrOf(decoded, source, s.w, s.h, stride);
+    double fidelity = psnr(decoded, source);
 
     unsigned char* own = nullptr;
     unsigned long ownSize = 0;
-    ASSERT_EQ(tjCompress2(encoder, source.data(), s.w, stride, s.h, TJPF_RGB, &own, &ownSize,
+    ASSERT_EQ(tjCompress2(encoder, source.data(), s.w, 0, s.h, TJPF_RGB, &own, &ownSize,
                           TJSAMP_420, 100, 0),
               0);
     ASSERT_EQ(tjDecompress2(decoder, own, ownSize, decoded.data(), s.w, 0, s.h, TJPF_RGB, 0), 0);
     tjFree(own);
-    double ownPsnr = psnrOf(decoded, source, s.w, s.h, stride);
-    EXPECT_GE(psnr, ownPsnr - 0.2) << s.w << "x" << s.h;
+    EXPECT_GE(fidelity, psnr(decoded, source) - 0.2) << s.w << "x" << s.h;
 
     DisposeHandle(data);
     DisposeHandle(desc);
