@@ -37,7 +37,6 @@ struct Session {
     std::cin.rdbuf(savedIn);
     std::cout.rdbuf(savedOut);
     fs::remove_all(data);
-    fs::remove_all(std::string(IMAGE_TRACING_OUTPUT_ROOT) + "bench");
   }
   testApp& app() { return runner->app<testApp>(); }
 };

@@ -4,7 +4,8 @@
 # '=', ')' with xdotool. The notes file holds the typed bytes; each picture's
 # screenshots are JPEGs of the window showing the picture (or the black
 # background) with the green trace; its EPS drawing passes Ghostscript with
-# the window as bounding box and shows the trace where the pointer went; the
+# the window as bounding box, holds the trace once however often it was drawn,
+# and shows the trace where the pointer went; the
 # last '=' release raises the "alert" box, and the program goes on after it.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 start_xvfb 1024x768
@@ -36,8 +37,8 @@ hold() {
   sleep 0.3
 }
 
-# Picture 1: the trace is shown, the pointer moves while it is, and during
-# the '=' press.
+# Picture 1: the trace is shown, the pointer moves many times while it is
+# (each move draws the whole trace), and during the '=' press.
 xdotool key Return
 sleep 0.3
 move 200 200
@@ -45,6 +46,7 @@ move 600 200
 move 600 500
 move 300 600
 hold BackSpace
+for i in $(seq 60); do xdotool mousemove --sync $((880 + i % 20)) $((100 + i % 7)); done
 move 900 100
 xdotool keydown equal
 sleep 0.3
@@ -118,19 +120,21 @@ check_eps() {
   gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -sOutputFile="$png" "$eps" \
     >"$E2E_TMP/gs.log" 2>&1 || fail "picture $k: Ghostscript refused the EPS: $(cat "$E2E_TMP/gs.log")"
   [[ "$(identify -format '%w %h' "$png")" == "1024 768" ]] || fail "picture $k: EPS page size"
+  # Ghostscript names each path it fills.
   local paths
-  paths="$(grep -c '^f$' "$eps")"
-  ((paths == $2)) || fail "picture $k: $paths trace paths in the EPS, not $2"
+  paths="$(gs -q -dSAFER -dNODISPLAY -dBATCH -dNOPAUSE \
+    -c '/eofill { (path) = newpath } def /fill { (path) = newpath } def' -f "$eps" |
+    grep -c '^path$' || true)"
+  [[ "$paths" == "$2" ]] || fail "picture $k: $paths trace paths in the EPS, not $2"
   set -- $3
   while (($# >= 2)); do
     [[ "$(pixel "$png" "$1" "$2")" == "0 255 0" ]] || fail "picture $k: EPS not green at ($1, $2)"
     shift 2
   done
 }
-# The trace goes in at the Backspace press and release and at the '='
-# release, and once per pointer event while it is shown (two in picture 1).
-check_eps 1 5 "400 200 599 350 450 520"
-check_eps 2 3 "500 152 848 400 700 400"
+# One path per picture, however often the trace was drawn on screen.
+check_eps 1 1 "400 200 599 350 450 520"
+check_eps 2 1 "500 152 848 400 700 400"
 for spot in "800 400" "100 100" "300 700"; do
   [[ "$(pixel "$E2E_TMP/eps1.png" $spot)" == "255 255 255" ]] || fail "EPS 1 not blank at ($spot)"
 done

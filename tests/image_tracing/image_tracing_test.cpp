@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRealData = std::string(SUITE_SOURCE_DIR) + "/apps/image_tracing/bin/data/";
-const std::string kOutputRoot = IMAGE_TRACING_OUTPUT_ROOT;
 
 const ofColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlack(0, 0, 0), kWhite(255, 255, 255);
 
@@ -46,16 +45,13 @@ struct Session : ConsoleSession<testApp> {
 };
 
 // A data folder of its own: picture sets made per test, and the session
-// folder below its screens/ made beforehand (outputRoot points into the
-// program's real data folder, where the intake's own folder goes and is
-// removed afterwards).
+// folder below its screens/ made beforehand (the intake uses it as it is).
 class TracingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     name = uniqueName();
     fs::create_directories(session());
   }
-  void TearDown() override { fs::remove_all(kOutputRoot + name); }
 
   std::string set(int k) {
     std::string folder = data.path() + "images/set" + std::to_string(k) + "/";
@@ -377,7 +373,7 @@ TEST_F(TracingTest, ScreenshotsShowThePictureOrTheBlackBackgroundWithTheTraceOnT
   EXPECT_LT(trace.meanBrightness(600, 300, 20), 3);
 }
 
-TEST_F(TracingTest, EachPicturesEpsHoldsItsWholeTrace) {
+TEST_F(TracingTest, EachPicturesEpsHoldsItsWholeTraceOnce) {
   twoTonePicture(set(1) + "image1.jpg", 800, 600);
   twoTonePicture(set(1) + "image2.jpg", 800, 600);
   twoTonePicture(set(1) + "image3.jpg", 800, 600);
@@ -391,14 +387,20 @@ TEST_F(TracingTest, EachPicturesEpsHoldsItsWholeTrace) {
   s.runner->frame(3);
   s.runner->key('=');
 
-  // Picture 2: the pointer moves twice while the trace is shown; then ')'
-  // without '=' and picture 3's trace must not reach picture 2's file.
+  // Picture 2: the pointer moves twice while the trace is shown; Return
+  // takes up tracing again and a later Backspace writes the file anew with
+  // the grown trace. Then ')' without '=' and picture 3's trace must not
+  // reach picture 2's file.
   s.runner->key(')');
   for (auto [x, y] : {std::pair{200, 600}, {900, 600}, {900, 200}}) s.runner->mouseMove(x, y);
   s.runner->key(8);
   s.runner->frame();
   s.runner->mouseMove(10, 10);
   s.runner->mouseMove(11, 11);
+  s.runner->key(13);
+  s.runner->mouseMove(950, 650);
+  s.runner->key(8);
+  s.runner->mouseMove(951, 651);
   s.runner->key(')');
   s.runner->mouseMove(300, 300);
   s.runner->mouseMove(301, 301);
@@ -406,12 +408,13 @@ TEST_F(TracingTest, EachPicturesEpsHoldsItsWholeTrace) {
   std::string eps1 = readFile(output(1, ".eps"));
   std::string eps2 = readFile(output(2, ".eps"));
   EXPECT_NE(eps1.find("%%BoundingBox: 0 0 1024 768\n"), std::string::npos);
-  // Backspace press and release, '=' release: the trace drawn three times.
-  EXPECT_EQ(count(eps1, "\nf\n"), 3);
-  EXPECT_EQ(count(eps1, "100 100 m\n500 100 l\n500 400 l\nf\n"), 3) << eps1;
+  // The trace is drawn at the Backspace press and release, the '=' release
+  // and pointer moves; the file holds it once.
+  EXPECT_EQ(count(eps1, "\nf\n"), 1);
+  EXPECT_EQ(count(eps1, "100 100 m\n500 100 l\n500 400 l\nf\n"), 1) << eps1;
   EXPECT_EQ(eps1.substr(eps1.size() - 6), "%%EOF\n");
-  EXPECT_EQ(count(eps2, "\nf\n"), 4);
-  EXPECT_EQ(count(eps2, "200 600 m\n900 600 l\n900 200 l\nf\n"), 4) << eps2;
+  EXPECT_EQ(count(eps2, "\nf\n"), 1);
+  EXPECT_EQ(count(eps2, "200 600 m\n900 600 l\n900 200 l\n950 650 l\nf\n"), 1) << eps2;
   EXPECT_EQ(eps2.find("300 300"), std::string::npos);
   EXPECT_EQ(eps2.substr(eps2.size() - 6), "%%EOF\n");
   EXPECT_FALSE(fs::exists(output(3, ".eps")));
@@ -516,12 +519,10 @@ TEST_F(TracingTest, RecordingKeysActOnReleaseAndTheMarkerShowsWhileRecording) {
   EXPECT_GT(fs::file_size(folder + "test.mov"), 1000u);
 }
 
-// The build's outputRoot is this program's data folder's screens/: with the
-// real data folder the intake's session folder is where the notes and the
-// outputs go.
+// With the real data folder the intake's session folder is where the notes
+// and the outputs go.
 TEST(TracingRealData, SessionFolderIsBelowTheProgramsDataFolder) {
   std::string name = uniqueName();
-  EXPECT_EQ(kOutputRoot, kRealData + "screens/");
   {
     Session s("Ana, F, 34, dessin\n" + name + "\n1\n", kRealData);
     EXPECT_EQ(s.console.str(),

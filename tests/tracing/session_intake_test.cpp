@@ -1,6 +1,10 @@
 // The console intake and the session's folder and notes file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
@@ -20,11 +24,11 @@ struct Answers {
 };
 
 Answers ask(const std::string& typed, const std::string& prompt = "\nNumero de set: ",
-            int zeroItem = 4) {
+            int zeroItem = 4, const ofSessionFileNames& files = {}) {
   Answers a;
   std::istringstream in(typed);
   std::ostringstream out;
-  ofAskSessionQuestions(in, out, prompt, zeroItem, a.notes, a.name, a.item);
+  ofAskSessionQuestions(in, out, prompt, zeroItem, a.notes, a.name, a.item, files);
   a.console = out.str();
   return a;
 }
@@ -107,6 +111,76 @@ TEST(SessionQuestions, NamesLeadingOutOfTheSessionFolderAreAskedAgain) {
     EXPECT_EQ(count(a.console, "\nNom refuse: "), c.asked - 1);
   }
   EXPECT_NE(ask("n\n../up\nok\n").console.find("\"../up\""), std::string::npos);
+}
+
+// Creating a file: 0 when it could be made, else the errno.
+int createError(const std::string& path) {
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+// The longest name the intake lets through gives files the file system
+// takes; one byte more would give a file name it refuses, and is asked again.
+TEST(SessionNameLength, NamesTooLongForTheFilesAreAskedAgain) {
+  TempFolder root;
+  ofSessionFileNames files{root.path(), {"notes_*.txt", "*_screenshot-19_trace.jpg"}};
+  size_t nameMax = static_cast<size_t>(pathconf(root.path().c_str(), _PC_NAME_MAX));
+  std::string fits(nameMax - 24, 'a');
+  std::string over = fits + "b";
+
+  ASSERT_TRUE(fs::create_directory(root / fits));
+  EXPECT_EQ(createError(root / fits + "/" + fits + "_screenshot-19_trace.jpg"), 0);
+  EXPECT_EQ(createError(root / fits + "/notes_" + fits + ".txt"), 0);
+  EXPECT_EQ(createError(root / fits + "/" + over + "_screenshot-19_trace.jpg"), ENAMETOOLONG);
+
+  struct Case {
+    std::string typed, name;
+    int item, refused;
+  };
+  std::string accents;  // two bytes a letter: counted in bytes
+  while (accents.size() <= fits.size()) accents += "\xc3\xa9";
+  const Case cases[] = {
+      {"n\n" + over + " 3\n" + fits + "\n2\n", fits, 2, 1},  // the rest of the line is dropped
+      {"n\n" + std::string(over.size(), 'A') + "\nok\n5\n", "ok", 5, 1},
+      {"n\n" + accents + "\nok\n1\n", "ok", 1, 1},
+      {"n\n" + over + "\n", "", 4, 1},  // closed input after a refusal: as for closed input
+      {"n\n" + std::string(400, 'z') + "\n../x\nok\n1\n", "ok", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 40));
+    Answers a = ask(c.typed, "\nNumero de set: ", 4, files);
+    EXPECT_EQ(a.name, c.name);
+    EXPECT_EQ(a.item, c.item);
+    EXPECT_EQ(count(a.console, "\nNom refuse: "), c.refused);
+  }
+  // One line that says which file would be too long, and by how much.
+  EXPECT_NE(ask("n\n" + over + "\nok\n1\n", "\nNumero de set: ", 4, files)
+                .console.find("\nNom refuse: trop long (" + std::to_string(over.size()) +
+                              " octets): le fichier <nom>_screenshot-19_trace.jpg en aurait " +
+                              std::to_string(nameMax + 1) + ", le systeme de fichiers en permet " +
+                              std::to_string(nameMax) + ".\nNom de fichier: "),
+            std::string::npos);
+}
+
+// A writer's own limit on the whole path (the movie recorder's) counts from
+// the output folder through the session folder to the longest file.
+TEST(SessionNameLength, PathLimitOfTheWriterCountsTheWholePath) {
+  TempFolder root;
+  ofSessionFileNames files{root.path(), {"notes_*.txt", "*_savedmovie-3.mov"}, 254};
+  // root + name + "/" + name + "_savedmovie-3.mov"
+  size_t longest = (254 - root.path().size() - 1 - 17) / 2;
+  std::string fits(longest, 'v');
+  EXPECT_EQ(ofSessionNameTooLong(fits, files), "");
+  std::string refused = ofSessionNameTooLong(fits + "w", files);
+  EXPECT_NE(refused.find("le chemin du fichier <nom>_savedmovie-3.mov en aurait"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("l'enregistrement en permet 254"), std::string::npos) << refused;
+  Answers a = ask("n\n" + fits + "w\n" + fits + "\n2\n", "\nNumero de video: ", 1, files);
+  EXPECT_EQ(a.name, fits);
+  EXPECT_EQ(count(a.console, "\nNom refuse: "), 1);
 }
 
 class SessionFiles : public ::testing::Test {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRealData = std::string(SUITE_SOURCE_DIR) + "/apps/video_viewing/bin/data/";
-const std::string kOutputRoot = VIDEO_VIEWING_OUTPUT_ROOT;
+const std::string kOutputRoot = kRealData + "records/";
 
 std::string uniqueName(const std::string& base) {
   return base + std::to_string(getpid()) + "x" +

@@ -1,11 +1,15 @@
 // The window over freeglut: creation, input callbacks, the frame loop and
-// teardown on Escape, window close, SIGINT or SIGTERM.
+// teardown on Escape, window close, SIGINT, SIGTERM or SIGHUP, and the last
+// teardown when the connection to the X server is lost.
 #include "ofAppGlutWindow.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +19,7 @@
 
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
+#include "ofGLContext.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -33,12 +38,34 @@ std::vector<int> heldKeys;
 
 void onStopSignal(int) { stopSignalled = true; }
 
+// SIGHUP is the terminal that runs a session being closed: the session's
+// files are finished as for any other request to stop.
 void installStopSignals() {
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// Xlib calls this when the X server has gone (killed, or its connection
+// cut) and ends the process when it returns. The app is destroyed first so
+// that its members finish what they write (the open movie, the EPS file);
+// the GL context went with the server, so nothing may touch GL or the
+// window any more.
+int onDisplayLost(Display*) {
+  static bool lost = false;
+  if (lost) _exit(1);  // a further X call during the teardown below
+  lost = true;
+  window().open = false;
+  noteGLContextLost();
+  ofLog(OF_LOG_ERROR, "lost the connection to the X server, closing down");
+  destroyApp();
+  std::fflush(nullptr);
+  // exit() would run GL's and freeglut's own teardown against the gone
+  // server.
+  _exit(1);
 }
 
 void onDisplay() {}
@@ -105,12 +132,15 @@ void startGlut() {
   char* argv[] = {name, nullptr};
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  XSetIOErrorHandler(onDisplayLost);
   glutStarted = true;
 }
 
 }  // namespace
 
 namespace ofInternal {
+
+bool stopSignalReceived() { return stopSignalled; }
 
 void noteWindowSize(int width, int height) {
   WindowState& w = window();

@@ -39,6 +39,9 @@ void closeWindow();
 void swapBuffers();
 void processWindowEvents();   // one pass over pending window-system events
 void runMainLoop();           // until exit is requested
+// SIGINT, SIGTERM or SIGHUP came: the main loop ends at its next pass; a
+// loop of its own (the alert box's) ends too.
+bool stopSignalReceived();
 void noteWindowSize(int width, int height);
 
 // Dispatch to the app.

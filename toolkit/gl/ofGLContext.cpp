@@ -4,5 +4,10 @@
 #include <GL/glx.h>
 
 namespace ofInternal {
-bool glContextCurrent() { return glXGetCurrentContext() != nullptr; }
+namespace {
+bool contextLost = false;
+}
+
+bool glContextCurrent() { return !contextLost && glXGetCurrentContext() != nullptr; }
+void noteGLContextLost() { contextLost = true; }
 }  // namespace ofInternal

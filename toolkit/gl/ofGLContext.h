@@ -4,4 +4,7 @@
 
 namespace ofInternal {
 bool glContextCurrent();
+// After the window system is lost the context is unusable: from then on no
+// GL object calls into GL, whatever GLX still reports as current.
+void noteGLContextLost();
 }

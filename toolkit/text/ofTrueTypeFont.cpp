@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "ofGLContext.h"
 #include "ofGraphicsInternal.h"
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -43,6 +44,7 @@ struct FreeTypeFace {
 ofTrueTypeFont::ofTrueTypeFont() = default;
 
 ofTrueTypeFont::~ofTrueTypeFont() {
+  if (!ofInternal::glContextCurrent()) return;
   for (Glyph& g : glyphs_)
     if (g.texture) glDeleteTextures(1, &g.texture);
 }

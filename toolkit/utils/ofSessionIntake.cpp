@@ -1,6 +1,9 @@
 // The console intake of the session programs.
 #include "ofSessionIntake.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -14,6 +17,26 @@ namespace {
 // stay in the buffer while the program waits for the answer.
 void say(std::ostream& out, const std::string& text) { out << text << std::flush; }
 
+// The longest file name the file system of `folder` takes; the folder itself
+// may not exist yet, its nearest existing parent tells.
+size_t nameMaxOf(std::string folder) {
+  for (;;) {
+    long max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (max > 0) return static_cast<size_t>(max);
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    size_t slash = folder.find_last_of('/');
+    if (folder.empty() || slash == std::string::npos) return NAME_MAX;
+    folder = folder.substr(0, slash + 1);
+  }
+}
+
+std::string withName(const std::string& pattern, const std::string& name) {
+  std::string text = pattern;
+  for (size_t at = text.find('*'); at != std::string::npos; at = text.find('*', at + name.size()))
+    text.replace(at, 1, name);
+  return text;
+}
+
 }  // namespace
 
 bool ofIsSafeSessionName(const std::string& name) {
@@ -21,16 +44,42 @@ bool ofIsSafeSessionName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
+std::string ofSessionNameTooLong(const std::string& name, const ofSessionFileNames& files) {
+  size_t nameMax = nameMaxOf(files.outputRoot);
+  std::string tooLongName, tooLongPath;
+  size_t longestName = 0, longestPath = 0;
+  for (const std::string& pattern : files.longest) {
+    size_t length = withName(pattern, name).size();
+    size_t path = files.outputRoot.size() + name.size() + 1 + length;
+    // Shown with "<nom>" for the name, which may be very long itself.
+    std::string shown = withName(pattern, "<nom>");
+    if (length > nameMax && length > longestName) {
+      longestName = length;
+      tooLongName = "le fichier " + shown + " en aurait " + std::to_string(length) +
+                    ", le systeme de fichiers en permet " + std::to_string(nameMax);
+    }
+    if (files.pathLimit && path > files.pathLimit && path > longestPath) {
+      longestPath = path;
+      tooLongPath = "le chemin du fichier " + shown + " en aurait " + std::to_string(path) +
+                    ", l'enregistrement en permet " + std::to_string(files.pathLimit);
+    }
+  }
+  std::string reason = tooLongName.empty() ? tooLongPath : tooLongName;
+  if (reason.empty()) return reason;
+  return "trop long (" + std::to_string(name.size()) + " octets): " + reason + ".";
+}
+
 void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
                            int zeroItem, std::string& notes, std::string& sessionName,
-                           int& item) {
+                           int& item, const ofSessionFileNames& files) {
   ofAskSessionQuestions(in, out, itemPrompt, zeroItem, std::numeric_limits<int>::min(),
-                        std::numeric_limits<int>::max(), notes, sessionName, item);
+                        std::numeric_limits<int>::max(), notes, sessionName, item, files);
 }
 
 void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::string& itemPrompt,
                            int zeroItem, int firstItem, int lastItem, std::string& notes,
-                           std::string& sessionName, int& item) {
+                           std::string& sessionName, int& item,
+                           const ofSessionFileNames& files) {
   say(out, "\nNotes preliminaires (Nom, S, Age, Activite): \n");
   notes.clear();
   std::getline(in, notes);
@@ -38,11 +87,17 @@ void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::strin
   for (;;) {
     say(out, "\nNom de fichier: ");
     std::string word;
-    in >> word;  // nothing read at the end of input: the name stays empty
+    in >> word;  // nothing read at the end of input: the name stays empty, taken as it is
     sessionName = ofToLower(word);
-    if (ofIsSafeSessionName(sessionName)) break;
-    say(out, "\nNom refuse: \"" + word +
-                 "\" sortirait du dossier de session (pas de / ni de \\, ni . ni ..).");
+    std::string tooLong;
+    if (!ofIsSafeSessionName(sessionName)) {
+      say(out, "\nNom refuse: \"" + word +
+                   "\" sortirait du dossier de session (pas de / ni de \\, ni . ni ..).");
+    } else if (!word.empty() && !(tooLong = ofSessionNameTooLong(sessionName, files)).empty()) {
+      say(out, "\nNom refuse: " + tooLong);
+    } else {
+      break;
+    }
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
 

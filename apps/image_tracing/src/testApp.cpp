@@ -5,9 +5,6 @@
 #include "ofSessionIntake.h"
 
 namespace {
-// Set by the build: the data folder's screens/ at its build location.
-const std::string outputRoot = IMAGE_TRACING_OUTPUT_ROOT;
-
 const int maxTracePoints = 3000;
 const int lastSlot = 19;  // setImages has slots 1 to 19 for pictures
 
@@ -18,7 +15,7 @@ std::string pictureStem(const testApp& app) {
 }
 
 // The whole trace as one open green polyline, on screen and, while the
-// picture's EPS file is open, into it.
+// picture's EPS file is open (only at the Backspace press), into it.
 void drawTrace(testApp& app) {
   app.vectorDrawing.beginShape();
   ofNoFill();
@@ -58,8 +55,13 @@ void testApp::setup() {
   currentImage = 1;
   tracePointCount = 0;
 
+  // The data folder's screens/ as the program runs: the session folder is
+  // where the notes, screenshots and EPS files below are written, wherever
+  // the program and its data folder have been copied or moved.
+  const std::string outputRoot = ofToDataPath("screens/", true);
   ofAskSessionQuestions(std::cin, std::cout, "\nNumero de set: ", 4, participantNotes,
-                        sessionName, setNumber);
+                        sessionName, setNumber,
+                        {outputRoot, {"notes_*.txt", "*_screenshot-19_trace.jpg"}});
 
   std::string setFolder = "images/set" + ofToString(setNumber) + "/";
   setDirectory.listDir(setFolder);
@@ -126,18 +128,18 @@ void testApp::keyPressed(int key) {
                   << std::flush;
         break;
       }
-      // The drawing of the picture left behind is complete; the next trace
-      // must not reach its file.
-      vectorDrawing.endEPS();
       currentImage += 1;
       tracePointCount = 0;
       startPicture(*this);
       break;
     case 8:
-      // The picture's EPS file is made here, with the whole trace in it;
-      // every pointer event while the trace is shown adds it again.
+      // The picture's EPS drawing is written whole here, with the trace as
+      // it stands when collection stops: it holds the trace once and is
+      // complete on disk at once. The pointer moves that follow draw the
+      // trace on screen only; a later Backspace writes the file anew.
       vectorDrawing.beginEPS(pictureStem(*this) + ".eps", 0, 0, ofGetWidth(), ofGetHeight());
       drawTrace(*this);
+      vectorDrawing.endEPS();
       traceShown = true;
       tracingOn = false;
       break;
@@ -160,7 +162,6 @@ void testApp::keyReleased(int key) {
       break;
     case '=':
       saveWindow(*this, pictureStem(*this) + "_trace.jpg");
-      vectorDrawing.endEPS();
       traceShown = false;
       markerShown = true;
       if (currentImage == imageCount) {

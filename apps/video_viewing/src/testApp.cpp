@@ -5,10 +5,9 @@
 #include "ofSessionIntake.h"
 
 namespace {
-// Set by the build: the data folder's records/ at its build location.
-const std::string outputRoot = VIDEO_VIEWING_OUTPUT_ROOT;
-
 const int lastVideo = 3;
+// The movie recorder takes file paths of at most this many bytes.
+const size_t recorderPathLimit = 254;
 
 // Left edge and top of the video area: centred by halving the window and
 // the area separately, each halving truncated.
@@ -31,8 +30,13 @@ void testApp::setup() {
 
   // Only videos 1 to 3 exist: another number is refused and asked again,
   // so no slot without a video is ever played or drawn.
+  // The data folder's records/ as the program runs, so that the session
+  // folder is where the notes and movies are written, wherever the program
+  // and its data folder have been copied or moved.
+  const std::string outputRoot = ofToDataPath("records/", true);
   ofAskSessionQuestions(std::cin, std::cout, "\nNumero de video: ", 1, 1, lastVideo,
-                        participantNotes, sessionName, videoNumber);
+                        participantNotes, sessionName, videoNumber,
+                        {outputRoot, {"notes_*.txt", "*_savedmovie-3.mov"}, recorderPathLimit});
   currentVideo = videoNumber;
   ofCreateSessionFolder(outputRoot, sessionName);
   ofWriteSessionNotes("records", sessionName, participantNotes);

@@ -1,0 +1,143 @@
+#!/bin/bash
+# The ways a session can end besides Escape, with the real programs under
+# Xvfb: SIGHUP (the terminal closed) while recording ends the program
+# normally with the whole movie; the X server killed under a recording
+# program (also while a message box is up) leaves the whole movie; SIGTERM
+# or SIGINT while a session program's closing box is up closes it and ends
+# the program normally, its notes and movie intact.
+source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
+
+# copy_program NAME: the built program with its data folder, copied so that
+# its movies are this test's alone; prints the copy's executable.
+copy_program() {
+  local dir="$E2E_TMP/$1-$RANDOM"
+  # Other tests may add or remove sessions below the data folder meanwhile.
+  cp -a "$SUITE_SOURCE_DIR/apps/$1/bin" "$dir" 2>/dev/null || true
+  [[ -x "$dir/$1" && -d "$dir/data" ]] || fail "could not copy $1 with its data folder"
+  echo "$dir/$1"
+}
+
+# whole_movie FILE WHAT: the movie opens in ffprobe and GStreamer, with
+# every JPEG frame written into the file in its index, and more than a few.
+whole_movie() {
+  local file="$1" what="$2" indexed decoded written gst
+  [[ -s "$file" ]] || fail "$what: no movie"
+  indexed="$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames \
+    -of default=nw=1:nk=1 "$file" 2>&1 || true)"
+  decoded="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries \
+    stream=nb_read_frames -of default=nw=1:nk=1 "$file" 2>&1 || true)"
+  written="$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().count(b"\xff\xd8\xff"))' "$file")"
+  [[ "$indexed" =~ ^[0-9]+$ ]] || fail "$what: ffprobe cannot read the movie: $indexed"
+  ((written >= 5)) || fail "$what: only $written frames written"
+  [[ "$indexed" == "$written" && "$decoded" == "$written" ]] ||
+    fail "$what: $written frames in the file, $indexed in the index, $decoded decoded"
+  gst="$(gst-discoverer-1.0 "$file" 2>&1 || true)"
+  grep -q "video #1: JPEG" <<<"$gst" || fail "$what: GStreamer cannot read the movie: $gst"
+}
+
+# wait_for_end PID SECONDS WHAT: waits for the end; sets STATUS.
+wait_for_end() {
+  wait_for_exit "$1" "$2" || fail "$3: the program did not end"
+  STATUS=0
+  wait "$1" || STATUS=$?
+}
+
+wait_for_alert_box() {
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "no alert box after $1"
+}
+
+# record_for SECONDS: 'x' (on release, as image_tracing takes it), frames.
+record_for() {
+  focus_window
+  xdotool key x
+  xdotool mousemove --sync 400 300
+  sleep "$1"
+}
+
+start_xvfb 1024x768
+
+# 1. SIGHUP while recording: the normal teardown, the whole movie.
+program="$(copy_program dwell_letters)"
+start_program "$program"
+wait_for_window "$PROGRAM_PID"
+record_for 1.5
+kill -HUP "$PROGRAM_PID"
+wait_for_end "$PROGRAM_PID" 10 SIGHUP
+[[ "$STATUS" == 0 ]] || fail "SIGHUP: exit status $STATUS: $(cat "$E2E_TMP/err")"
+whole_movie "$(dirname "$program")/data/test.mov" "SIGHUP while recording"
+
+# 2. SIGTERM (image_tracing) or SIGINT (video_viewing) while the closing box
+#    is up: the box goes, the program ends with status 0, the session's
+#    files are whole.
+for run in "image_tracing TERM 1" "video_viewing INT 3"; do
+  read -r name signal item <<<"$run"
+  program="$(copy_program "$name")"
+  data="$(dirname "$program")/data"
+  rm -f "$E2E_TMP/console"  # the console pipe of the run before
+  start_with_console "$program"
+  answer_intake "Ana, F, 34, dessin" "fin" "$item"
+  focus_window
+  if [[ $name == image_tracing ]]; then
+    record_for 0.5
+    xdotool key Return
+    xdotool mousemove --sync 300 300 mousemove --sync 600 400
+    xdotool key parenright
+    xdotool mousemove --sync 300 500 mousemove --sync 700 200
+    xdotool key BackSpace
+    sleep 0.5
+    xdotool key equal
+    movie="$data/test.mov"
+    kept="$data/screens/fin/notes_fin.txt $data/screens/fin/fin_screenshot-2.eps"
+    kept+=" $data/screens/fin/fin_screenshot-2_full.jpg"
+  else
+    xdotool key Return
+    sleep 1.5
+    xdotool key equal
+    movie="$data/records/fin/fin_savedmovie-3.mov"
+    kept="$data/records/fin/notes_fin.txt"
+  fi
+  wait_for_alert_box "the last item of $name"
+  exec 3>&-
+  kill -"$signal" "$PROGRAM_PID"
+  wait_for_end "$PROGRAM_PID" 10 "SIG$signal with the box up in $name"
+  [[ "$STATUS" == 0 ]] || fail "$name: exit status $STATUS after SIG$signal: $(cat "$E2E_TMP/err")"
+  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "$name: the box stayed"
+  for file in $kept; do [[ -s "$file" ]] || fail "$name: $file missing or empty"; done
+  whole_movie "$movie" "SIG$signal with the box up in $name"
+done
+
+# 3. The X server killed under a recording program, in its frame loop and
+#    while image_tracing's closing box is up: the process ends, the movie is
+#    whole.
+for where in loop box; do
+  start_xvfb 1024x768
+  xvfb_pid="${E2E_PIDS[-1]}"
+  if [[ $where == loop ]]; then
+    program="$(copy_program dwell_letters)"
+    start_program "$program"
+    wait_for_window "$PROGRAM_PID"
+    record_for 1.5
+  else
+    program="$(copy_program image_tracing)"
+    rm -f "$E2E_TMP/console"
+    start_with_console "$program"
+    answer_intake "n" "perdu" 1
+    record_for 1
+    xdotool key Return parenright BackSpace
+    sleep 0.3
+    xdotool key equal
+    wait_for_alert_box "the last picture"
+  fi
+  kill "$xvfb_pid"
+  wait_for_end "$PROGRAM_PID" 10 "X server killed ($where)"
+  grep -q "lost the connection to the X server" "$E2E_TMP/err" ||
+    fail "X server killed ($where): $(cat "$E2E_TMP/err")"
+  whole_movie "$(dirname "$program")/data/test.mov" "X server killed ($where)"
+done
+
+echo "session end ok"
