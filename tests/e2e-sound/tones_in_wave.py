@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints, for each frequency given, the largest share of a 0.1 s block's
-energy found at that frequency anywhere in a sound file: near 1 for a pure
-tone that sounded, near 0 for one that never did.
+energy found at that frequency anywhere in a sound file, over the blocks
+that a sound fills throughout: near 1 for a pure tone that sounded, near 0
+for one that never did.
 
 Usage: tones_in_wave.py FILE FREQ...   (the file is read through sox)
 """
@@ -36,6 +37,14 @@ def share(block, freq):
     return 2 * power / (len(block) * energy)
 
 
+def steady(block):
+    """A block that a sound starts or ends in leaks a few percent of its
+    energy into neighbouring pitches; only blocks the sound fills count."""
+    q = len(block) // 4
+    energies = [sum(x * x for x in block[i * q:(i + 1) * q]) for i in range(4)]
+    return min(energies) >= 0.25 * max(energies)
+
+
 def main():
     path, freqs = sys.argv[1], [float(f) for f in sys.argv[2:]]
     data = samples(path)
@@ -43,6 +52,8 @@ def main():
     for start in range(0, len(data) - BLOCK + 1, BLOCK):
         block = data[start:start + BLOCK]
         if max(abs(x) for x in block) < 300:  # silence
+            continue
+        if not steady(block):
             continue
         for f in freqs:
             best[f] = max(best[f], share(block, f))
