@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ofLog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -42,6 +44,7 @@ struct ofVideoDecoder::Impl {
   double videoStart = 0;  // time of the stream's first frame, seconds
   double videoBase = 0;   // seconds per time-base unit
   int64_t nextIndex = 0;
+  bool reportedBadFrame = false;
   std::vector<int16_t> soundChunk;
 
   ~Impl() {
@@ -275,10 +278,28 @@ void ofVideoDecoder::run() {
       }
     }
     if (!out) out = std::make_unique<ofVideoFrame>();
+    // The picture size (or format) may change within a stream, at a new
+    // sequence header: the converter follows each frame, and every frame
+    // comes out at the movie's size, so the player's textures and pixels
+    // keep one size.
+    d.scaler = frame->width > 0 && frame->height > 0
+                   ? sws_getCachedContext(d.scaler, frame->width, frame->height,
+                                          AVPixelFormat(frame->format), width_, height_,
+                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr)
+                   : nullptr;
+    if (!d.scaler) {
+      if (!d.reportedBadFrame)
+        ofLog(OF_LOG_WARNING, "ofVideoPlayer: a frame of %d x %d in an unreadable format is skipped",
+              frame->width, frame->height);
+      d.reportedBadFrame = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(out));
+      return;
+    }
     out->rgba.resize(size_t(width_) * height_ * 4);
     uint8_t* planes[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width_ * 4, 0, 0, 0};
-    sws_scale(d.scaler, frame->data, frame->linesize, 0, height_, planes, strides);
+    sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     int64_t pts = frame->best_effort_timestamp;
     out->time = pts != AV_NOPTS_VALUE ? pts * d.videoBase - d.videoStart
                                       : d.nextIndex / frameRate_;
