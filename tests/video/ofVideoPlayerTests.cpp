@@ -258,4 +258,38 @@ TEST_F(VideoPlayerTest, PictureSizeChangesWithinTheMovieAreFollowed) {
   app->player = nullptr;
 }
 
+// Decoding ahead of a large picture stops at 96 MiB of decoded frames (at
+// load, with the sound not yet read, where the read-ahead goes furthest),
+// and the frames still come out one after another to the last.
+TEST(VideoDecoder, ReadAheadOfLargePicturesIsBoundedInBytes) {
+  makeVideoFixtures(kDir);
+  const size_t bound = size_t(96) << 20, frameBytes = size_t(1920) * 1080 * 4;
+  ofVideoDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.open(kDir + "/large_sound.mp4", true, error)) << error;
+  ASSERT_TRUE(decoder.hasSound());
+  // Until the decoder's thread has stopped reading ahead.
+  size_t held = 0;
+  for (int still = 0, i = 0; still < 6 && i < 100; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t now = decoder.heldPictureBytes();
+    still = now == held ? still + 1 : 0;
+    held = now;
+  }
+  EXPECT_LE(held, bound);
+  EXPECT_GE(held, 4 * frameBytes) << "it reads ahead";
+  ofVideoFrame frame;
+  int64_t expected = 0;
+  std::vector<int16_t> sound(4096 * 2);
+  while (!decoder.videoDrained()) {
+    decoder.readSound(sound.data(), 4096);
+    if (decoder.waitForFrame(1000) && decoder.takeNextFrame(frame)) {
+      ASSERT_EQ(frame.index, expected++);
+      ASSERT_EQ(frame.rgba.size(), frameBytes);
+    }
+    EXPECT_LE(decoder.heldPictureBytes(), bound);
+  }
+  EXPECT_EQ(expected, 60);
+}
+
 }  // namespace

@@ -55,5 +55,9 @@ inline void makeVideoFixtures(const std::string& dir) {
                "mv sizes.tmp.mp4 sizes.mp4 && rm part?.h264 sizes.h264";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // Two seconds of 1920x1080 with sound: 8 MB a decoded frame.
+  makeMovie(dir + "/large_sound.mp4",
+            "-f lavfi -i testsrc2=s=1920x1080:r=30:d=2 -f lavfi -i sine=frequency=440:sample_rate=44100:d=2 "
+            "-shortest -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac");
   std::ofstream(dir + "/notamovie.mp4") << "this is not a movie\n";
 }
