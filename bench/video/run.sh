@@ -9,6 +9,8 @@ export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 echo "LP_NUM_THREADS=$LP_NUM_THREADS, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$SUITE_BUILD_DIR/bench/video/bench_video_player" --benchmark_counters_tabular=true
 "$SUITE_BUILD_DIR/bench/video/bench_video_viewing" --benchmark_counters_tabular=true
+# Memory of three players with 4K sources, loaded and played in turn.
+"$SUITE_BUILD_DIR/bench/video/bench_video_memory"
 
 data="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data"
 program="$SUITE_SOURCE_DIR/apps/video_viewing/bin/video_viewing"

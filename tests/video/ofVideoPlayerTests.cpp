@@ -9,6 +9,7 @@
 
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
+#include "pixel_helpers.h"
 #include "videoFixtures.h"
 
 namespace {
@@ -218,6 +219,77 @@ TEST_F(VideoPlayerTest, SeveralPlayersPlayIndependently) {
   idleFor(players[1], 0.3);
   EXPECT_GE(players[1].getCurrentFrame(), 6);
   EXPECT_LE(players[1].getCurrentFrame(), 12);
+}
+
+// A movie whose picture size changes at each new sequence header plays to
+// its end: every frame is converted whole at the movie's size, in order.
+TEST_F(VideoPlayerTest, PictureSizeChangesWithinTheMovieAreFollowed) {
+  ofVideoPlayer player;
+  ASSERT_TRUE(player.loadMovie("sizes.mp4"));
+  ASSERT_EQ(player.getWidth(), 1024);
+  ASSERT_EQ(player.getHeight(), 608);
+  app->player = &player;
+  app->w = 200;
+  app->h = 150;
+  auto colourOf = [&](int x, int y) {
+    const unsigned char* p = player.getPixels() + (size_t(y) * 1024 + x) * 4;
+    auto on = [](unsigned char v) { return v > 200 ? 1 : v < 50 ? 0 : 9; };
+    return std::to_string(on(p[0])) + std::to_string(on(p[1])) + std::to_string(on(p[2]));
+  };
+  player.play();
+  std::vector<std::string> segments;
+  int last = -1;
+  auto start = std::chrono::steady_clock::now();
+  while (!player.getIsMovieDone() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    runner->frame();
+    if (player.getCurrentFrame() != last) {
+      last = player.getCurrentFrame();
+      std::string colour = colourOf(512, 304);
+      EXPECT_EQ(colourOf(0, 0), colour) << "frame " << last;
+      EXPECT_EQ(colourOf(1023, 607), colour) << "frame " << last;
+      if (segments.empty() || segments.back() != colour) segments.push_back(colour);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(8333));
+  }
+  EXPECT_TRUE(player.getIsMovieDone());
+  EXPECT_EQ(last, 59);
+  EXPECT_EQ(segments, (std::vector<std::string>{"100", "010", "001", "111"}));
+  EXPECT_TRUE(near(runner->pixel(100, 75), ofColor(255, 255, 255), 10)) << "the last frame drawn";
+  app->player = nullptr;
+}
+
+// Decoding ahead of a large picture stops at 96 MiB of decoded frames (at
+// load, with the sound not yet read, where the read-ahead goes furthest),
+// and the frames still come out one after another to the last.
+TEST(VideoDecoder, ReadAheadOfLargePicturesIsBoundedInBytes) {
+  makeVideoFixtures(kDir);
+  const size_t bound = size_t(96) << 20, frameBytes = size_t(1920) * 1080 * 4;
+  ofVideoDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.open(kDir + "/large_sound.mp4", true, error)) << error;
+  ASSERT_TRUE(decoder.hasSound());
+  // Until the decoder's thread has stopped reading ahead.
+  size_t held = 0;
+  for (int still = 0, i = 0; still < 6 && i < 100; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t now = decoder.heldPictureBytes();
+    still = now == held ? still + 1 : 0;
+    held = now;
+  }
+  EXPECT_LE(held, bound);
+  EXPECT_GE(held, 4 * frameBytes) << "it reads ahead";
+  ofVideoFrame frame;
+  int64_t expected = 0;
+  std::vector<int16_t> sound(4096 * 2);
+  while (!decoder.videoDrained()) {
+    decoder.readSound(sound.data(), 4096);
+    if (decoder.waitForFrame(1000) && decoder.takeNextFrame(frame)) {
+      ASSERT_EQ(frame.index, expected++);
+      ASSERT_EQ(frame.rgba.size(), frameBytes);
+    }
+    EXPECT_LE(decoder.heldPictureBytes(), bound);
+  }
+  EXPECT_EQ(expected, 60);
 }
 
 }  // namespace

@@ -202,18 +202,24 @@ std::string PlainVideosTest::dir;
 
 // The area for a window size: its corners drawn red (video 1) and the
 // pixels just outside black; and the grab, taken in the next update,
-// holds exactly that rectangle of the window.
+// holds exactly that rectangle of the window, black where the rectangle
+// runs past the window (windows lower than the area included), at the
+// area's size.
 TEST_F(PlainVideosTest, AreaIsCentredByIntegerHalvingsAndGrabbedExactly) {
   struct Case {
     int width, height, x, y;
-  } cases[] = {{1024, 768, 0, 81}, {1280, 1024, 128, 209}, {1023, 768, -1, 81}, {1024, 767, 0, 80}};
+  } cases[] = {{1024, 768, 0, 81}, {1280, 1024, 128, 209}, {1023, 768, -1, 81},
+               {1024, 767, 0, 80}, {800, 600, -112, -3},   {1024, 600, 0, -3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    fs::create_directories(dir + "records/" + name);
     Session s("n\n" + name + "\n1\n", dir, c.width, c.height);
     s.runner->key(13);
     s.frames(3);
     RgbImage window{c.width, c.height, s.runner->pixels()};
-    int left = std::max(c.x, 0), right = c.x + 1023, top = c.y, bottom = c.y + 606;
+    // The part of the area inside the window.
+    int left = std::max(c.x, 0), right = std::min(c.x + 1023, c.width - 1);
+    int top = std::max(c.y, 0), bottom = std::min(c.y + 606, c.height - 1);
     // Window column x shows the video's column x - c.x: red when even.
     auto videoColour = [&](int x) {
       return (x - c.x) % 2 == 0 ? ofColor(255, 0, 0) : ofColor(255, 255, 0);
@@ -223,7 +229,9 @@ TEST_F(PlainVideosTest, AreaIsCentredByIntegerHalvingsAndGrabbedExactly) {
         EXPECT_TRUE(near(window.at(x, y), videoColour(x), 40)) << x << "," << y;
       }
     for (int x : {left + 5, right - 5}) {
-      EXPECT_TRUE(near(window.at(x, top - 1), ofColor(0, 0, 0), 0)) << x;
+      if (c.y > 0) {
+        EXPECT_TRUE(near(window.at(x, top - 1), ofColor(0, 0, 0), 0)) << x;
+      }
       if (bottom + 1 < c.height) {
         EXPECT_TRUE(near(window.at(x, bottom + 1), ofColor(0, 0, 0), 0)) << x;
       }
@@ -239,15 +247,21 @@ TEST_F(PlainVideosTest, AreaIsCentredByIntegerHalvingsAndGrabbedExactly) {
     ofPixels& grab = s.app().screenGrab.getPixelsRef();
     ASSERT_EQ(grab.getWidth(), 1024);
     ASSERT_EQ(grab.getHeight(), 607);
-    int mismatches = 0;
-    for (int y = 0; y < 607; y += 7)
-      for (int x = 0; x < 1024; x += 5) {
+    int mismatches = 0, outside = 0;
+    for (int y = 0; y < 607; y++)
+      for (int x = 0; x < 1024; x += y % 7 == 0 ? 1 : 5) {
         int wx = c.x + x, wy = c.y + y;
-        if (wx < 0 || wx >= c.width) continue;  // outside the window: undefined
-        if (!near(grab.getColor(x, y), window.at(wx, wy), 0)) mismatches++;
+        bool inWindow = wx >= 0 && wx < c.width && wy >= 0 && wy < c.height;
+        if (!inWindow) outside++;
+        ofColor expected = inWindow ? window.at(wx, wy) : ofColor(0, 0, 0);
+        if (!near(grab.getColor(x, y), expected, 0)) mismatches++;
       }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(mismatches, 0) << outside << " of the pixels looked at lie outside the window";
     s.runner->key(8);
+    MovieInfo movie = probe(dir + "records/" + name + "/" + name + "_savedmovie-1.mov");
+    EXPECT_EQ(movie.frames, 4);
+    EXPECT_EQ(movie.width, 1024);
+    EXPECT_EQ(movie.height, 607);
   }
 }
 

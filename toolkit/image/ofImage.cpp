@@ -78,13 +78,28 @@ void ofImage::grabScreen(int x, int y, int w, int h) {
   if (pixels_.getWidth() != w || pixels_.getHeight() != h || pixels_.getNumChannels() != 3)
     pixels_.allocate(w, h, 3);
   unsigned char* data = pixels_.getPixels();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  // GL counts rows from the bottom; the picture's rows go top first.
-  glReadPixels(x, ofGetHeight() - y - h, w, h, GL_RGB, GL_UNSIGNED_BYTE, data);
   size_t row = static_cast<size_t>(w) * 3;
-  for (int top = 0, bottom = h - 1; top < bottom; top++, bottom--)
-    std::swap_ranges(data + top * row, data + (top + 1) * row, data + bottom * row);
+  // Only the part inside the window is read (GL must not read or write
+  // past it); the rest of the picture stays black at the asked size.
+  int windowW = ofGetWidth(), windowH = ofGetHeight();
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min(x + w, windowW), bottom = std::min(y + h, windowH);
+  if (left > x || top > y || right < x + w || bottom < y + h) std::fill(data, data + row * h, 0);
+  if (left < right && top < bottom) {
+    // GL counts rows from the bottom: read into the picture bottom row
+    // first, then turn it over.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, left - x);
+    glPixelStorei(GL_PACK_SKIP_ROWS, (y + h) - bottom);
+    glReadBuffer(GL_BACK);
+    glReadPixels(left, windowH - bottom, right - left, bottom - top, GL_RGB, GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  }
+  for (int upper = 0, lower = h - 1; upper < lower; upper++, lower--)
+    std::swap_ranges(data + upper * row, data + (upper + 1) * row, data + lower * row);
   width = w;
   height = h;
   type = OF_IMAGE_COLOR;

@@ -200,6 +200,9 @@ void SoundQueue::stop() {
   wantPlaying_ = false;
   alSourceStop(source_);  // marks every queued buffer processed
   reclaim();
+  // A stopped source would report every buffer queued later as processed
+  // at once, so the next play would be silent: back to its initial state.
+  alSourceRewind(source_);
   playedFrames_ = 0;
   queuedFrames_ = 0;
 }

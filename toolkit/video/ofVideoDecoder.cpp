@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ofLog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,8 +20,15 @@ namespace {
 // How far decoding runs ahead of playback: a few frames of picture (enough
 // to ride out a slow frame at 120 frames a second) and about a second of
 // sound, with a hard ceiling so that an unusual interleave cannot grow them.
+// Pictures are bounded in bytes as well, so that memory does not grow with
+// the source's size: 8 frames but at most 32 MiB ahead, and while the sound
+// runs low up to 32 frames but at most 96 MiB, the ceiling of all the
+// pictures a decoder holds; never fewer than 2 frames, so any size plays.
 constexpr size_t kQueuedFrames = 8;
 constexpr size_t kMaxQueuedFrames = 32;
+constexpr size_t kQueuedBytes = size_t(32) << 20;
+constexpr size_t kMaxQueuedBytes = size_t(96) << 20;
+constexpr size_t kMinQueuedFrames = 2;
 constexpr double kSoundLowSeconds = 0.5;
 constexpr double kSoundMaxSeconds = 2.0;
 
@@ -42,6 +51,7 @@ struct ofVideoDecoder::Impl {
   double videoStart = 0;  // time of the stream's first frame, seconds
   double videoBase = 0;   // seconds per time-base unit
   int64_t nextIndex = 0;
+  bool reportedBadFrame = false;
   std::vector<int16_t> soundChunk;
 
   ~Impl() {
@@ -179,7 +189,7 @@ void ofVideoDecoder::rewind() {
     ++generation_;
     rewindRequested_ = true;
     endOfFile_ = false;
-    for (auto& frame : frames_) spare_.push_back(std::move(frame));
+    for (auto& frame : frames_) recycleLocked(std::move(frame));
     frames_.clear();
     sound_.clear();
   }
@@ -191,7 +201,7 @@ bool ofVideoDecoder::takeFrameDue(double t, ofVideoFrame& out) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     while (!frames_.empty() && frames_.front()->time <= t) {
-      if (due) spare_.push_back(std::move(due));
+      if (due) recycleLocked(std::move(due));
       due = std::move(frames_.front());
       frames_.pop_front();
     }
@@ -199,7 +209,7 @@ bool ofVideoDecoder::takeFrameDue(double t, ofVideoFrame& out) {
     std::swap(out.rgba, due->rgba);  // the caller's old buffer becomes a spare
     out.time = due->time;
     out.index = due->index;
-    spare_.push_back(std::move(due));
+    recycleLocked(std::move(due));
   }
   wake_.notify_all();
   return true;
@@ -246,11 +256,28 @@ bool ofVideoDecoder::soundDrained() const {
   return endOfFile_ && sound_.empty();
 }
 
+size_t ofVideoDecoder::framesWithin(size_t frames, size_t bytes) const {
+  size_t frameBytes = size_t(width_) * height_ * 4;
+  return std::max(kMinQueuedFrames, std::min(frames, bytes / std::max<size_t>(frameBytes, 1)));
+}
+
+size_t ofVideoDecoder::heldPictureBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return (frames_.size() + spare_.size()) * size_t(width_) * height_ * 4;
+}
+
+void ofVideoDecoder::recycleLocked(std::unique_ptr<ofVideoFrame> frame) {
+  // Spares save reallocating, but count against the ceiling like queued
+  // frames.
+  if (frames_.size() + spare_.size() < framesWithin(kMaxQueuedFrames, kMaxQueuedBytes))
+    spare_.push_back(std::move(frame));
+}
+
 bool ofVideoDecoder::wantsMoreLocked() const {
-  if (frames_.size() < kQueuedFrames) return true;
+  if (frames_.size() < framesWithin(kQueuedFrames, kQueuedBytes)) return true;
   // Sound still low: read on even with a full picture queue, up to the
   // ceiling, so that a sound track stored behind its pictures cannot stall.
-  if (soundChannels_ > 0 && frames_.size() < kMaxQueuedFrames &&
+  if (soundChannels_ > 0 && frames_.size() < framesWithin(kMaxQueuedFrames, kMaxQueuedBytes) &&
       sound_.size() < kSoundLowSeconds * soundRate_ * soundChannels_)
     return true;
   return false;
@@ -275,22 +302,40 @@ void ofVideoDecoder::run() {
       }
     }
     if (!out) out = std::make_unique<ofVideoFrame>();
+    // The picture size (or format) may change within a stream, at a new
+    // sequence header: the converter follows each frame, and every frame
+    // comes out at the movie's size, so the player's textures and pixels
+    // keep one size.
+    d.scaler = frame->width > 0 && frame->height > 0
+                   ? sws_getCachedContext(d.scaler, frame->width, frame->height,
+                                          AVPixelFormat(frame->format), width_, height_,
+                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr)
+                   : nullptr;
+    if (!d.scaler) {
+      if (!d.reportedBadFrame)
+        ofLog(OF_LOG_WARNING, "ofVideoPlayer: a frame of %d x %d in an unreadable format is skipped",
+              frame->width, frame->height);
+      d.reportedBadFrame = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      recycleLocked(std::move(out));
+      return;
+    }
     out->rgba.resize(size_t(width_) * height_ * 4);
     uint8_t* planes[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width_ * 4, 0, 0, 0};
-    sws_scale(d.scaler, frame->data, frame->linesize, 0, height_, planes, strides);
+    sws_scale(d.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     int64_t pts = frame->best_effort_timestamp;
     out->time = pts != AV_NOPTS_VALUE ? pts * d.videoBase - d.videoStart
                                       : d.nextIndex / frameRate_;
     out->index = d.nextIndex++;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (generation != generation_) return;  // decoded before a rewind
+      // At the ceiling (frames a packet or the end of the file releases at
+      // once): wait for the player to take one rather than grow.
+      std::unique_lock<std::mutex> lock(mutex_);
+      const size_t ceiling = framesWithin(kMaxQueuedFrames, kMaxQueuedBytes);
+      wake_.wait(lock, [&] { return quit_ || generation != generation_ || frames_.size() < ceiling; });
+      if (quit_ || generation != generation_) return;  // ending, or decoded before a rewind
       frames_.push_back(std::move(out));
-      while (frames_.size() > kMaxQueuedFrames) {  // nobody is taking them
-        spare_.push_back(std::move(frames_.front()));
-        frames_.pop_front();
-      }
     }
     wake_.notify_all();  // play() may be waiting for the first frame
   };

@@ -63,11 +63,17 @@ class ofVideoDecoder {
   // Every packet was read and every frame handed out.
   bool videoDrained() const;
   bool soundDrained() const;
+  // Bytes of the decoded pictures waiting or kept for reuse: at most 32
+  // frames and 96 MiB (2 frames where one is larger than 48 MiB).
+  size_t heldPictureBytes() const;
 
  private:
   struct Impl;
   void run();
   bool wantsMoreLocked() const;
+  // The frame count allowed by a count and a byte budget at this size.
+  size_t framesWithin(size_t frames, size_t bytes) const;
+  void recycleLocked(std::unique_ptr<ofVideoFrame> frame);
 
   std::unique_ptr<Impl> impl_;
   std::thread thread_;
