@@ -23,9 +23,11 @@ import subprocess
 import sys
 import time
 
+import tones_in_wave  # beside this script
+from tones_in_wave import RATE, samples
+
 SYNC_LIMIT = 0.06
 GAP_LENGTH = 0.2   # the fixture videos' gaps and flashes
-RATE = 8000
 
 
 def wave_layout(path):
@@ -92,26 +94,11 @@ def probe(wave, x, y, log_path):
         log.write(f"origin {origin:.4f}\n")
 
 
-def samples(path):
-    raw = subprocess.run(["sox", "-V1", path, "-t", "raw", "-r", str(RATE), "-c", "1", "-b", "16",
-                          "-e", "signed-integer", "-"], check=True, stdout=subprocess.PIPE).stdout
-    data = array.array("h")
-    data.frombytes(raw[: len(raw) // 2 * 2])
-    if sys.byteorder == "big":
-        data.byteswap()
-    return data
-
-
 def share(block, freq):
-    """Share of the block's energy at freq (Goertzel); 0 for silence."""
-    energy = sum(v * v for v in block)
-    if energy < len(block) * 300 ** 2 / 4:
+    """Share of the block's energy at freq; 0 for silence."""
+    if sum(v * v for v in block) < len(block) * 300 ** 2 / 4:
         return 0.0
-    coeff = 2 * math.cos(2 * math.pi * freq / RATE)
-    s1 = s2 = 0.0
-    for v in block:
-        s1, s2 = v + coeff * s1 - s2, s1
-    return 2 * (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (len(block) * energy)
+    return tones_in_wave.share(block, freq)
 
 
 def gap_starts(data):
