@@ -38,6 +38,31 @@ Return 13
 Left 356
 KEYS
 
+# Shift let go before the key: the repeats of '0' belong to the ')' press
+# (shift's own press and release, code 368, aside). Another key pressed
+# while one is held is a press of its own.
+check_events() {  # WHAT EXPECTED
+  wait_for_line "${2##*,1 }" 1 || true
+  sleep 1
+  local events
+  events="$(since_mark | grep -v " 368$" | sort | uniq -c | awk '{$1=$1; print}' | paste -sd, -)"
+  [[ "$events" == "$2" ]] || fail "$1 gave: $events"
+}
+mark
+xdotool keydown shift keydown 0
+sleep 1.5
+xdotool keyup shift
+sleep 1.5
+xdotool keyup 0
+check_events "shift+0 held, shift let go first" "1 press 41,1 release 41"
+mark
+xdotool keydown a
+sleep 1
+xdotool key b
+sleep 1
+xdotool keyup a
+check_events "b tapped while a is held" "1 press 97,1 press 98,1 release 97,1 release 98"
+
 # Released while the keyboard was elsewhere: the next press still counts.
 # focus_on WINDOW: gives it the keyboard and waits until the server says so.
 focus_on() {

@@ -40,8 +40,35 @@ bool windowClosedByUser = false;
 std::vector<int> heldKeys;
 Display* keyboardDisplay = nullptr;
 
+bool isPrintable(int code) { return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff); }
+
+// Whether two printable characters are on one key (')' and '0', 'X' and
+// 'x'): a held key's repeats change character when shift is let go first.
+bool onOneKey(int a, int b) {
+  if (!keyboardDisplay || !isPrintable(a) || !isPrintable(b)) return false;
+  int first = 0, last = 0, perKey = 0;
+  XDisplayKeycodes(keyboardDisplay, &first, &last);
+  KeySym* map = XGetKeyboardMapping(keyboardDisplay, static_cast<KeyCode>(first),
+                                    last - first + 1, &perKey);
+  if (!map) return false;
+  bool shared = false;
+  for (int k = 0; k <= last - first && !shared; k++) {
+    bool hasA = false, hasB = false;
+    for (int level = 0; level < perKey; level++) {
+      KeySym symbol = map[k * perKey + level];
+      hasA = hasA || symbol == static_cast<KeySym>(a);
+      hasB = hasB || symbol == static_cast<KeySym>(b);
+    }
+    shared = hasA && hasB;
+  }
+  XFree(map);
+  return shared;
+}
+
 bool isHeld(int code) {
-  return std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end();
+  if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) return true;
+  return std::any_of(heldKeys.begin(), heldKeys.end(),
+                     [&](int held) { return onOneKey(held, code); });
 }
 
 // A key released while the window did not have the keyboard never sends its
