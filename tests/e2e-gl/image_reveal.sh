@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real image_reveal: the warm hidden picture "A.jpg" shows only in the
 # lens around the pointer, over the cool background "B.jpg", and the movie
-# frames are taken with the lens drawn.
+# frames are taken with the lens drawn; a held 'x' starts one movie only.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 source "$(dirname "$0")/gl_lib.sh"
 start_xvfb 1600x1200
@@ -67,6 +67,22 @@ IFS=, read -r width height count <<<"$frames"
 ffmpeg -v error -sseof -0.2 -i "$DATA/test.mov" -frames:v 1 -y "$E2E_TMP/movie-last.png"
 warm "$E2E_TMP/movie-last.png" 1000 400 || fail "the movie's last frame has no lens at the pointer"
 cool "$E2E_TMP/movie-last.png" 300 900 || fail "the movie's last frame has the lens at the old place"
+
+# 'x' held down starts one movie: the pointer moves while it is held, and
+# the movie still begins where the pointer was at the press.
+xdotool mousemove --sync 400 300
+sleep 0.4
+xdotool keydown x
+sleep 1
+xdotool mousemove --sync 1200 900
+sleep 2
+xdotool keyup x
+sleep 0.3
+xdotool key c
+sleep 0.5
+ffmpeg -v error -i "$DATA/test.mov" -frames:v 1 -y "$E2E_TMP/held-first.png"
+warm "$E2E_TMP/held-first.png" 400 300 || fail "held 'x': the movie does not begin at the press"
+cool "$E2E_TMP/held-first.png" 1200 900 || fail "held 'x' restarted the movie"
 
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"

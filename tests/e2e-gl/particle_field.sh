@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real particle_field: the points flee the resting pointer, every
 # drawing mode shows them, and gaze messages in state 4 sent with oscsend
-# pour new points from the pointer until another state comes.
+# pour new points from the pointer until another state comes; a held 'z'
+# adds its points once.
 #
 # Where user namespaces are available the run gets a network of its own, so
 # that the gaze port 12345 is free whatever else runs on this machine.
@@ -57,6 +58,24 @@ screenshot "$E2E_TMP/after.png"
 after="$(brightness "$E2E_TMP/after.png" 700 400 200 200)"
 echo "around the pointer after state 0: $after"
 ((after * 2 <= poured)) || fail "points still pour after state 0 ($after)"
+
+# 'z' held for 3 s adds 400000 points once. Counted from the share of lit
+# pixels far from where the gaze points poured (x 1150 to 1550): n points
+# spread at random light 1 - exp(-n / pixels) of them.
+lit() {  # FILE: per mille of lit pixels in that band
+  convert "$1" -crop 400x900+1150+50 +repage -threshold 10% -format '%[fx:int(1000*mean)]' info:
+}
+screenshot "$E2E_TMP/before-z.png"
+xdotool keydown z
+sleep 3
+xdotool keyup z
+sleep 1.5
+screenshot "$E2E_TMP/after-z.png"
+ratio="$(awk -v a="$(lit "$E2E_TMP/before-z.png")" -v b="$(lit "$E2E_TMP/after-z.png")" \
+  'BEGIN { if (a <= 0 || b >= 1000) print 0; else printf "%.1f", log(1 - b / 1000) / log(1 - a / 1000) }')"
+echo "points after 'z' held: $ratio times as many as before"
+awk -v r="$ratio" 'BEGIN { exit !(r >= 3.5 && r <= 7) }' ||
+  fail "'z' held added $ratio times the points there were (5 for one press of 400000 to 100000)"
 
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
+#include "address_space.h"
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
 
@@ -303,6 +306,43 @@ TEST_F(GlObjects, VertexBufferRangeBeyondTheUploadIsCut) {
   EXPECT_RGB(at(10, 10), 0, 0, 0);
   EXPECT_RGB(at(20, 10), 255, 255, 255);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlObjects, FailedVertexUploadIsLoggedOnceAndDrawsOnlyWhatIsThere) {
+  // 512 MB of untouched zero pages to upload, with only 128 MB to spare.
+  const size_t bytes = size_t(512) << 20;
+  void* source = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(source, MAP_FAILED);
+  const int count = static_cast<int>(bytes / sizeof(ofVec2f));
+  ofVbo vbo;
+  std::vector<ofVec2f> points = {{10.5f, 10.5f}, {20.5f, 10.5f}};
+  testing::internal::CaptureStderr();
+  {
+    AddressSpaceLimit limit(size_t(128) << 20);
+    ASSERT_TRUE(limit.active());
+    for (int i = 0; i < 3; i++) {
+      vbo.setVertexData(static_cast<const ofVec2f*>(source), count, GL_DYNAMIC_DRAW);
+      frame([&] {
+        ofSetColor(255, 255, 255);
+        vbo.draw(GL_POINTS, 0, count);
+      });
+    }
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  munmap(source, bytes);
+  EXPECT_EQ(log, "[error] ofVbo: out of memory for " + std::to_string(count) + " vertices\n");
+  EXPECT_EQ(vbo.getNumVertices(), 0);
+  EXPECT_RGB(at(0, 0), 0, 0, 0);
+
+  // Memory back: uploads and drawing work again, and a new failure would be
+  // said again.
+  vbo.setVertexData(points.data(), 2, GL_DYNAMIC_DRAW);
+  frame([&] {
+    ofSetColor(255, 255, 255);
+    vbo.draw(GL_POINTS, 0, 2);
+  });
+  EXPECT_EQ(vbo.getNumVertices(), 2);
+  EXPECT_RGB(at(20, 10), 255, 255, 255);
 }
 
 TEST_F(GlObjects, ObjectsReleaseTheirGlNamesOnceAndMovesKeepThem) {

@@ -147,3 +147,23 @@ TEST_F(ImageReveal, LensStaysAfterThePointerMarkerIsDrawnWhileRecording) {
   EXPECT_TRUE(sameColour(at(300, 250), hiddenAt(300, 250)));
   runner->key('c');
 }
+
+TEST_F(ImageReveal, SampleBrushShowsTheHiddenPictureClearlyInsideItsRim) {
+  // The sample data the build generates, read where the program reads it.
+  const std::string sample = std::string(SUITE_SOURCE_DIR) + "/apps/image_reveal/bin/data/";
+  ofSetDataPathRoot(sample);
+  ofImage hidden, background;
+  ASSERT_TRUE(hidden.loadImage("A.jpg")) << "no sample data in " << sample;
+  ASSERT_TRUE(background.loadImage("B.jpg"));
+  app = new testApp();
+  runner = std::make_unique<ofAppTestRunner>(app, W, H);
+  runner->frame();
+  runner->mouseMove(400, 300);
+  runner->frame(2);
+  // Pixels of the same decoded pictures: only the drawing may differ.
+  for (auto [x, y] : {std::pair{400, 300}, {520, 300}, {280, 300}, {400, 180}, {400, 420},
+                      {485, 385}, {315, 215}})
+    EXPECT_TRUE(sameColour(at(x, y), hidden.getColor(x, y), 2)) << x << ", " << y;
+  for (auto [x, y] : {std::pair{630, 300}, {170, 300}, {400, 70}, {400, 530}})
+    EXPECT_TRUE(sameColour(at(x, y), background.getColor(x, y), 2)) << x << ", " << y;
+}

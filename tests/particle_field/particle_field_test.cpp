@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "address_space.h"
 #include "ofAppTestRunner.h"
 #include "testApp.h"
 
@@ -361,6 +362,40 @@ TEST_F(ParticleField, ShortOfMemoryAdditionsStopWithBothArraysEqualAndTheProgram
   int lit = 0;
   for (unsigned char c : runner->pixels()) lit += c == 255;
   EXPECT_GT(lit, 10000);
+}
+
+TEST_F(ParticleField, ShortAddressSpaceKeepsRoomForTheDriverAndEveryModeDraws) {
+  // Less to spare than the driver is left: 'z' and the gaze spawn add
+  // nothing, and every drawing mode goes on with the particles there are.
+  app->gazeState = 4;
+  testing::internal::CaptureStderr();
+  {
+    AddressSpaceLimit limit(size_t(40) << 20);
+    ASSERT_TRUE(limit.active());
+    runner->key('z');
+    for (int key : {'2', '3', '1'}) {
+      runner->key(key);
+      runner->frame(2);
+      int lit = 0;
+      for (unsigned char c : runner->pixels()) lit += c == 255;
+      EXPECT_GT(lit, 30000) << "mode " << char(key);
+    }
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  app->gazeState = 0;
+  EXPECT_EQ(app->particlePositions.size(), 100000u);
+  EXPECT_EQ(app->particleVelocities.size(), 100000u);
+  EXPECT_NE(log.find("[error] particle_field: out of memory at 100000 particles, 400000 of 400000 not added\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[error] particle_field: out of memory at 100000 particles, 400 of 400 not added\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ofVbo"), std::string::npos) << log;
+
+  // With memory back, 'z' adds its particles again.
+  runner->key('z');
+  EXPECT_EQ(app->particlePositions.size(), 500000u);
 }
 
 // The program listens on the gaze port 12345. Where user namespaces are

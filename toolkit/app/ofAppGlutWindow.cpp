@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,10 +32,63 @@ std::atomic<bool> stopSignalled{false};
 bool glutStarted = false;
 bool windowClosedByUser = false;
 
-// Characters held down, in press order. A key-up can arrive with another
-// code than its key-down when a modifier was released first (shift+0 giving
-// ')' down and '0' up); the release is then matched to the held key.
+// Keys held down (characters, and special keys with OF_KEY_MODIFIER), in
+// press order. The X server is asked for detectable auto-repeat: a held key
+// then repeats as further key-downs only, which are dropped here, so every
+// press gives one keyPressed and one keyReleased however long it is held.
+// (Without it, freeglut tells repeats from real releases by asking the server
+// whether the key is still down when it reads the release; once the program
+// lags behind its input the answer is already "up" and repeats get through.)
+// A key-up can arrive with another code than its key-down when a modifier
+// was released first (shift+0 giving ')' down and '0' up); the release is
+// then matched to the held character.
 std::vector<int> heldKeys;
+Display* keyboardDisplay = nullptr;
+
+bool isPrintable(int code) { return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff); }
+
+// Whether two printable characters are on one key (')' and '0', 'X' and
+// 'x'): a held key's repeats change character when shift is let go first.
+bool onOneKey(int a, int b) {
+  if (!keyboardDisplay || !isPrintable(a) || !isPrintable(b)) return false;
+  int first = 0, last = 0, perKey = 0;
+  XDisplayKeycodes(keyboardDisplay, &first, &last);
+  KeySym* map = XGetKeyboardMapping(keyboardDisplay, static_cast<KeyCode>(first),
+                                    last - first + 1, &perKey);
+  if (!map) return false;
+  bool shared = false;
+  for (int k = 0; k <= last - first && !shared; k++) {
+    bool hasA = false, hasB = false;
+    for (int level = 0; level < perKey; level++) {
+      KeySym symbol = map[k * perKey + level];
+      hasA = hasA || symbol == static_cast<KeySym>(a);
+      hasB = hasB || symbol == static_cast<KeySym>(b);
+    }
+    shared = hasA && hasB;
+  }
+  XFree(map);
+  return shared;
+}
+
+bool isHeld(int code) {
+  if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) return true;
+  return std::any_of(heldKeys.begin(), heldKeys.end(),
+                     [&](int held) { return onOneKey(held, code); });
+}
+
+// A key released while the window did not have the keyboard never sends its
+// release here; it would stay "held" and its next presses would be dropped.
+// When the server says no key at all is down and no event is waiting, every
+// release has been seen and the held keys are forgotten.
+void forgetReleasedKeys() {
+  if (heldKeys.empty() || !keyboardDisplay) return;
+  char keys[32];
+  XQueryKeymap(keyboardDisplay, keys);
+  if (XEventsQueued(keyboardDisplay, QueuedAlready) != 0) return;
+  for (char k : keys)
+    if (k) return;
+  heldKeys.clear();
+}
 
 void onStopSignal(int) { stopSignalled = true; }
 
@@ -75,24 +129,37 @@ void onReshape(int width, int height) {
   dispatchWindowResized(width, height);
 }
 
-void onKeyDown(unsigned char key, int, int) {
-  heldKeys.push_back(key);
-  dispatchKeyPressed(key);
+void keyDown(int code) {
+  if (isHeld(code)) return;  // auto-repeat
+  heldKeys.push_back(code);
+  dispatchKeyPressed(code);
 }
 
+void onKeyDown(unsigned char key, int, int) { keyDown(key); }
+void onSpecialDown(int key, int, int) { keyDown(key | OF_KEY_MODIFIER); }
+
 void onKeyUp(unsigned char key, int, int) {
-  int code = key;
-  auto it = std::find(heldKeys.begin(), heldKeys.end(), code);
-  if (it == heldKeys.end() && !heldKeys.empty()) it = heldKeys.end() - 1;
-  if (it != heldKeys.end()) {
-    code = *it;
-    heldKeys.erase(it);
+  auto it = std::find(heldKeys.begin(), heldKeys.end(), static_cast<int>(key));
+  if (it == heldKeys.end()) {
+    // The character as it was pressed, under another modifier.
+    auto last = std::find_if(heldKeys.rbegin(), heldKeys.rend(),
+                             [](int code) { return code < OF_KEY_MODIFIER; });
+    if (last != heldKeys.rend()) it = std::next(last).base();
   }
+  // No press seen for it (pressed elsewhere, or a stray release left by a
+  // dialog): no release either.
+  if (it == heldKeys.end()) return;
+  int code = *it;
+  heldKeys.erase(it);
   dispatchKeyReleased(code);
 }
 
-void onSpecialDown(int key, int, int) { dispatchKeyPressed(key | OF_KEY_MODIFIER); }
-void onSpecialUp(int key, int, int) { dispatchKeyReleased(key | OF_KEY_MODIFIER); }
+void onSpecialUp(int key, int, int) {
+  auto it = std::find(heldKeys.begin(), heldKeys.end(), key | OF_KEY_MODIFIER);
+  if (it == heldKeys.end()) return;
+  heldKeys.erase(it);
+  dispatchKeyReleased(key | OF_KEY_MODIFIER);
+}
 
 int buttonsDown = 0;
 
@@ -174,6 +241,13 @@ void openWindow(int width, int height, int mode) {
           reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
 
   glutIgnoreKeyRepeat(1);
+  keyboardDisplay = glXGetCurrentDisplay();
+  if (keyboardDisplay) {
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(keyboardDisplay, True, &detectable);
+    if (!detectable)
+      ofLog(OF_LOG_WARNING, "this X server cannot report key repeats apart: held keys may repeat");
+  }
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);
   glutKeyboardFunc(onKeyDown);
@@ -203,6 +277,7 @@ void closeWindow() {
   if (glutStarted) glutMainLoopEvent();
   w.open = false;
   w.glutWindowId = 0;
+  keyboardDisplay = nullptr;
 }
 
 void swapBuffers() { glutSwapBuffers(); }
@@ -226,6 +301,7 @@ void runMainLoop() {
       std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(wait, 1000)));
       continue;
     }
+    forgetReleasedKeys();
     dispatchFrame();
     swapBuffers();
     noteFrameDone();
@@ -276,6 +352,15 @@ int ofGetScreenHeight() { return glutGet(GLUT_SCREEN_HEIGHT); }
 void ofSetWindowShape(int width, int height) {
   WindowState& w = window();
   if (!w.open) return;
+  if (w.fullscreenPending) {
+    // Called from setup: the switch to full screen at the first display
+    // still comes and sizes the window; freeglut would apply this reshape
+    // after it and undo it. The size is the one to come back to.
+    w.windowedWidth = width;
+    w.windowedHeight = height;
+    noteWindowSize(width, height);
+    return;
+  }
   glutReshapeWindow(width, height);
   if (!w.fullscreen) {
     w.windowedWidth = width;

@@ -1,10 +1,14 @@
 // GL textures; rectangle target by default so shaders address texels.
 #include "ofTexture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "ofGLContext.h"
 #include "ofGraphicsInternal.h"
+#include "ofLog.h"
 
 namespace {
 bool useArbTex = true;
@@ -26,6 +30,67 @@ GLenum pixelFormatFor(GLint internalFormat) {
     case GL_LUMINANCE_ALPHA: case GL_LUMINANCE8_ALPHA8: return GL_LUMINANCE_ALPHA;
     default: return GL_RGBA;
   }
+}
+int channelsOf(GLenum glFormat) {
+  switch (glFormat) {
+    case GL_LUMINANCE: case GL_ALPHA: case GL_RED: return 1;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGB: case GL_BGR: return 3;
+    default: return 4;
+  }
+}
+
+GLint sizeLimitOf(GLenum target) {
+  GLint limit = 0;
+  glGetIntegerv(target == GL_TEXTURE_RECTANGLE_ARB ? GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB
+                                                   : GL_MAX_TEXTURE_SIZE,
+                &limit);
+  return limit;
+}
+
+// Source samples of each of m output samples when n samples are averaged
+// down to m (m <= n): each output covers n / m of the source.
+struct Span {
+  int first;
+  std::vector<float> weights;
+};
+std::vector<Span> areaSpans(int n, int m) {
+  std::vector<Span> spans(m);
+  double scale = static_cast<double>(n) / m;
+  for (int i = 0; i < m; i++) {
+    double from = i * scale, to = std::min<double>(n, (i + 1) * scale);
+    Span& span = spans[i];
+    span.first = static_cast<int>(from);
+    for (int j = span.first; j < to; j++)
+      span.weights.push_back(static_cast<float>((std::min<double>(to, j + 1) - std::max<double>(from, j)) / scale));
+  }
+  return spans;
+}
+
+// Packed rows of w x h averaged down to w2 x h2, row by row, so that the
+// working memory is one source row.
+std::vector<unsigned char> shrink(const unsigned char* pixels, int w, int h, int channels, int w2,
+                                  int h2) {
+  std::vector<Span> columns = areaSpans(w, w2), rows = areaSpans(h, h2);
+  std::vector<unsigned char> out(static_cast<size_t>(w2) * h2 * channels);
+  std::vector<float> row(static_cast<size_t>(w) * channels);
+  for (int y = 0; y < h2; y++) {
+    std::fill(row.begin(), row.end(), 0.f);
+    for (size_t k = 0; k < rows[y].weights.size(); k++) {
+      const unsigned char* src = pixels + static_cast<size_t>(rows[y].first + k) * w * channels;
+      float weight = rows[y].weights[k];
+      for (size_t i = 0; i < row.size(); i++) row[i] += weight * src[i];
+    }
+    unsigned char* dst = &out[static_cast<size_t>(y) * w2 * channels];
+    for (int x = 0; x < w2; x++)
+      for (int c = 0; c < channels; c++) {
+        float sum = 0;
+        for (size_t k = 0; k < columns[x].weights.size(); k++)
+          sum += columns[x].weights[k] * row[(columns[x].first + k) * channels + c];
+        dst[x * channels + c] = static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+  }
+  return out;
 }
 }  // namespace
 
@@ -73,6 +138,25 @@ void ofTexture::allocate(int width, int height, GLint internalFormat) {
 }
 
 void ofTexture::loadData(const unsigned char* pixels, int width, int height, GLenum glFormat) {
+  // Beyond the card's limit the texture cannot be made at all (and would
+  // draw as a blank rectangle): it gets a copy scaled down to fit, which is
+  // drawn over the same place.
+  GLint limit = sizeLimitOf(data_.allocated ? data_.textureTarget
+                            : useArbTex     ? GL_TEXTURE_RECTANGLE_ARB
+                                            : GL_TEXTURE_2D);
+  std::vector<unsigned char> fitted;
+  if (limit > 0 && pixels && (width > limit || height > limit)) {
+    int fitWidth = std::min(width, static_cast<int>(limit));
+    int fitHeight = std::min(height, static_cast<int>(limit));
+    ofLog(OF_LOG_WARNING,
+          "ofTexture: %d x %d pixels exceed the graphics card's texture limit of %d; drawn from a "
+          "copy scaled down to %d x %d",
+          width, height, static_cast<int>(limit), fitWidth, fitHeight);
+    fitted = shrink(pixels, width, height, channelsOf(glFormat), fitWidth, fitHeight);
+    pixels = fitted.data();
+    width = fitWidth;
+    height = fitHeight;
+  }
   GLint internalFormat = internalFormatFor(glFormat);
   if (!data_.allocated || data_.width != width || data_.height != height ||
       data_.glInternalFormat != internalFormat)

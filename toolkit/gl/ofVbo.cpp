@@ -51,7 +51,8 @@ void ofVbo::draw(int primitive, int first, int count) const {
   if (!buffer_ || count <= 0) return;
   int start = std::max(first, 0);
   int end = std::min(first + count, count_);
-  if (start != first || end != first + count)
+  // After a failed upload (already logged) only what is there is drawn.
+  if ((start != first || end != first + count) && !uploadFailed_)
     ofLog(OF_LOG_WARNING, "ofVbo: draw of vertices %d..%d cut to the %d uploaded", first,
           first + count - 1, count_);
   if (end <= start) return;

@@ -19,7 +19,8 @@ class ofVbo {
   void setVertexData(const ofVec2f* vertices, int count, int usage);
   // Draws vertices first .. first + count - 1 as the given primitive
   // (GL_POINTS, GL_LINES, ...) in the current colour. A range beyond what
-  // was uploaded is cut to it, with a warning.
+  // was uploaded is cut to it, with a warning unless the upload failed for
+  // want of memory (said once by setVertexData).
   void draw(int primitive, int first, int count) const;
   void clear();
 

@@ -51,7 +51,7 @@ ofImage& ofImage::operator=(const ofImage& other) {
 
 bool ofImage::loadImage(const std::string& fileName) {
   clear();
-  bool ok = ofInternal::readImageFile(ofToDataPath(fileName), pixels_);
+  bool ok = ofInternal::readImageFile(ofToDataPath(fileName), pixels_, fileName);
   if (!ok) {
     ofLog(OF_LOG_ERROR, "ofImage: couldn't load image from \"%s\"", fileName.c_str());
     return false;

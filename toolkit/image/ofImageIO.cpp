@@ -6,29 +6,91 @@
 
 #include <algorithm>
 
+#include "ofLog.h"
 
 namespace {
+
+// What the decoders said while the current file was read: libjpeg and
+// libpng report a damaged file they could still decode (a truncated JPEG
+// comes out grey past the cut) only through these messages.
+thread_local std::string* decoderMessages = nullptr;
+
+void onDecoderMessage(FREE_IMAGE_FORMAT, const char* message) {
+  if (!decoderMessages || !message) return;
+  if (!decoderMessages->empty()) *decoderMessages += "; ";
+  *decoderMessages += message;
+}
 
 void startFreeImage() {
   static bool started = false;
   if (!started) {
     FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(onDecoderMessage);
     started = true;
   }
+}
+
+// 16 bits to 8, rounded: 257 k gives k, so values written at 8-bit
+// precision come back unchanged.
+inline unsigned char to8(WORD v) { return static_cast<unsigned char>((v * 255u + 32767u) / 65535u); }
+
+// 16-bit grey, RGB and RGBA pictures (PNG), kept at their values: FreeImage's
+// own conversion refuses RGB ones and stretches grey ones to their range.
+bool read16(FIBITMAP* bitmap, ofPixels& pixels) {
+  FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+  int channels = type == FIT_UINT16 ? 1 : type == FIT_RGB16 ? 3 : 4;
+  int width = static_cast<int>(FreeImage_GetWidth(bitmap));
+  int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+  pixels.allocate(width, height, channels);
+  unsigned char* out = pixels.getPixels();
+  if (!out) return false;
+  for (int y = 0; y < height; y++) {
+    const BYTE* line = FreeImage_GetScanLine(bitmap, height - 1 - y);
+    unsigned char* d = out + static_cast<size_t>(y) * width * channels;
+    for (int x = 0; x < width; x++, d += channels) {
+      if (type == FIT_UINT16) {
+        d[0] = to8(reinterpret_cast<const WORD*>(line)[x]);
+      } else if (type == FIT_RGB16) {
+        const FIRGB16& p = reinterpret_cast<const FIRGB16*>(line)[x];
+        d[0] = to8(p.red), d[1] = to8(p.green), d[2] = to8(p.blue);
+      } else {
+        const FIRGBA16& p = reinterpret_cast<const FIRGBA16*>(line)[x];
+        d[0] = to8(p.red), d[1] = to8(p.green), d[2] = to8(p.blue), d[3] = to8(p.alpha);
+      }
+    }
+  }
+  return true;
+}
+
+FIBITMAP* loadFile(const std::string& path, const std::string& name) {
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
+  std::string messages;
+  decoderMessages = &messages;
+  FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
+  decoderMessages = nullptr;
+  if (loaded && !messages.empty())
+    ofLog(OF_LOG_WARNING, "ofImage: \"%s\" is damaged (%s); loaded as far as it could be read",
+          name.c_str(), messages.c_str());
+  return loaded;
 }
 
 }  // namespace
 
 namespace ofInternal {
 
-bool readImageFile(const std::string& path, ofPixels& pixels) {
+bool readImageFile(const std::string& path, ofPixels& pixels, const std::string& name) {
   startFreeImage();
   pixels.clear();
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
-  FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
+  FIBITMAP* loaded = loadFile(path, name);
   if (!loaded) return false;
+  FREE_IMAGE_TYPE loadedType = FreeImage_GetImageType(loaded);
+  if (loadedType == FIT_UINT16 || loadedType == FIT_RGB16 || loadedType == FIT_RGBA16) {
+    bool ok = read16(loaded, pixels);
+    FreeImage_Unload(loaded);
+    return ok;
+  }
 
   FIBITMAP* standard = loaded;
   if (FreeImage_GetImageType(loaded) != FIT_BITMAP)

@@ -55,5 +55,5 @@ void ofPixels::setColor(int x, int y, const ofColor& c) {
 }
 
 bool ofLoadImage(ofPixels& pixels, const std::string& fileName) {
-  return ofInternal::readImageFile(ofToDataPath(fileName), pixels);
+  return ofInternal::readImageFile(ofToDataPath(fileName), pixels, fileName);
 }

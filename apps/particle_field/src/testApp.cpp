@@ -1,7 +1,9 @@
 #include "testApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -13,13 +15,29 @@ static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "ofVec2f must be two packed 
 
 namespace {
 
+// The graphics driver takes memory of its own in every frame: a copy of the
+// positions in drawing modes 2 and 3 (two while a new upload replaces the
+// old one) and its working buffers. It crashes when it cannot get them, so
+// particles are added only while that much would stay free beside the
+// arrays' own growth.
+const std::size_t driverWorkingBytes = std::size_t(64) << 20;
+
+bool memoryLeftFor(std::size_t particles, std::size_t capacity) {
+  std::size_t grown = particles > capacity ? std::max(particles, 2 * capacity) : 0;
+  std::size_t bytes = (2 * grown + 2 * particles) * sizeof(ofVec2f) + driverWorkingBytes;
+  void* probe = std::malloc(bytes);
+  std::free(probe);
+  return probe != nullptr;
+}
+
 // Appends up to count particles, each to both arrays or to neither, and
-// stops at maxParticles or when memory runs out. Returns how many it added.
+// stops at maxParticles or when memory runs short. Returns how many it added.
 template <class MakeParticle>
 std::size_t addParticles(std::vector<ofVec2f>& positions, std::vector<ofVec2f>& velocities,
                          std::size_t count, MakeParticle makeParticle) {
   std::size_t room = positions.size() < maxParticles ? maxParticles - positions.size() : 0;
   std::size_t wanted = count < room ? count : room;
+  while (wanted > 0 && !memoryLeftFor(positions.size() + wanted, positions.capacity())) wanted /= 2;
   std::size_t added = 0;
   try {
     for (; added < wanted; added++) {
@@ -27,9 +45,10 @@ std::size_t addParticles(std::vector<ofVec2f>& positions, std::vector<ofVec2f>& 
     }
   } catch (const std::bad_alloc&) {
     if (positions.size() > velocities.size()) positions.pop_back();
+  }
+  if (added < count && added < room)
     ofLog(OF_LOG_ERROR, "particle_field: out of memory at %zu particles, %zu of %zu not added",
           positions.size(), count - added, count);
-  }
   return added;
 }
 

@@ -1,0 +1,93 @@
+#!/bin/bash
+# Held keys under X's auto-repeat: one keyPressed and one keyReleased per
+# press however long the key is held, even when the program lags behind its
+# input; a key released while the window lost the keyboard is not taken for
+# held when it is pressed again.
+source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+probe="$1"
+start_xvfb 640x480
+start_program "$probe"
+wait_for_window "$PROGRAM_PID"
+focus_window
+
+# The probe's output from the start of the current case on.
+mark() { seen="$(wc -l <"$E2E_TMP/out")"; }
+since_mark() { tail -n +$((seen + 1)) "$E2E_TMP/out"; }
+# wait_for_line LINE COUNT: until the case has printed LINE COUNT times.
+wait_for_line() {
+  for _ in $(seq 100); do
+    (($(since_mark | grep -cx "$1") >= $2)) && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# key name, code as the program gets it
+while read -r name code; do
+  mark
+  xdotool keydown "$name"
+  sleep 3
+  xdotool keyup "$name"
+  wait_for_line "release $code" 1 || fail "$name: no release seen: $(since_mark)"
+  sleep 1  # any repeat still queued would show by now
+  events="$(since_mark | sort | uniq -c | awk '{$1=$1; print}' | paste -sd, -)"
+  [[ "$events" == "1 press $code,1 release $code" ]] || fail "$name held 3 s gave: $events"
+done <<'KEYS'
+z 122
+Return 13
+Left 356
+KEYS
+
+# Shift let go before the key: the repeats of '0' belong to the ')' press
+# (shift's own press and release, code 368, aside). Another key pressed
+# while one is held is a press of its own.
+check_events() {  # WHAT EXPECTED
+  wait_for_line "${2##*,1 }" 1 || true
+  sleep 1
+  local events
+  events="$(since_mark | grep -v " 368$" | sort | uniq -c | awk '{$1=$1; print}' | paste -sd, -)"
+  [[ "$events" == "$2" ]] || fail "$1 gave: $events"
+}
+mark
+xdotool keydown shift keydown 0
+sleep 1.5
+xdotool keyup shift
+sleep 1.5
+xdotool keyup 0
+check_events "shift+0 held, shift let go first" "1 press 41,1 release 41"
+mark
+xdotool keydown a
+sleep 1
+xdotool key b
+sleep 1
+xdotool keyup a
+check_events "b tapped while a is held" "1 press 97,1 press 98,1 release 97,1 release 98"
+
+# Released while the keyboard was elsewhere: the next press still counts.
+# focus_on WINDOW: gives it the keyboard and waits until the server says so.
+focus_on() {
+  for _ in $(seq 100); do
+    xdotool windowfocus "$1" 2>/dev/null || true
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && return 0
+    sleep 0.05
+  done
+  fail "could not focus window $1"
+}
+mark
+xdotool keydown x
+wait_for_line "press 120" 1 || fail "x not seen"
+# The keyboard to the bare screen beside the window.
+xdotool mousemove --sync 600 400
+focus_on "$(printf %d "$(xwininfo -root | awk '/Window id:/ {print $4}')")"
+xdotool keyup x
+sleep 0.5
+since_mark | grep -q "release" && fail "the release reached the window: $(since_mark)"
+xdotool mousemove --sync 5 5
+focus_on "$WINDOW_ID"
+xdotool key x
+wait_for_line "press 120" 2 || fail "x pressed again was dropped: $(since_mark)"
+wait_for_line "release 120" 1 || fail "no release of the second x"
+
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the probe"
+echo "keys ok"
