@@ -7,7 +7,9 @@
 set -uo pipefail
 logs="$(mktemp -d /tmp/suite-sanitizer.XXXXXX)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$logs/asan"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$logs/ubsan"
+# The same path for both: GCC's UndefinedBehaviorSanitizer runtime sets the
+# report path of both runtimes to its own when it reports.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$logs/asan"
 # The suppressions used are listed in the same file: leave them out.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 "$@"
