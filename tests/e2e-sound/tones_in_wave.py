@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints, for each frequency given, the largest share of a 0.1 s block's
-energy found at that frequency anywhere in a sound file: near 1 for a pure
+sounding part's energy found at that frequency anywhere in a sound file
+(parts under 50 ms are left out): near 1 for a pure
 tone that sounded, near 0 for one that never did.
 
 Usage: tones_in_wave.py FILE FREQ...   (the file is read through sox)
@@ -12,6 +13,7 @@ import sys
 
 RATE = 8000
 BLOCK = RATE // 10
+MIN_SOUND = RATE // 20
 
 
 def samples(path):
@@ -42,8 +44,13 @@ def main():
     best = {f: 0.0 for f in freqs}
     for start in range(0, len(data) - BLOCK + 1, BLOCK):
         block = data[start:start + BLOCK]
-        if max(abs(x) for x in block) < 300:  # silence
+        loud = [i for i, x in enumerate(block) if abs(x) >= 300]
+        # Only the part that sounds, and only when it is long enough to tell
+        # tones apart: a few milliseconds of a tone that starts or stops at
+        # the block's edge spread over every frequency near it.
+        if not loud or loud[-1] - loud[0] < MIN_SOUND:
             continue
+        block = block[loud[0]:loud[-1] + 1]
         for f in freqs:
             best[f] = max(best[f], share(block, f))
     for f in freqs:
