@@ -2,15 +2,19 @@
 
 # suite_add_app(<name> [LIBS lib...] [DEFINES def...])
 # Builds apps/<name>/src/*.cpp into apps/<name>/bin/<name>; the data folder
-# apps/<name>/bin/data/ is filled by tools/gen-data.
+# apps/<name>/bin/data/ is filled by tools/gen-data. The program is linked in
+# the build folder and copied to bin/ at every build, so that bin/ holds the
+# program of the last build run (normal or sanitized), never a stale one.
 function(suite_add_app name)
   cmake_parse_arguments(APP "" "" "LIBS;DEFINES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE oftoolkit ofrecorder ${APP_LIBS})
   target_compile_definitions(${name} PRIVATE ${APP_DEFINES})
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/bin)
+  add_custom_target(${name}_in_bin ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}>
+      ${CMAKE_CURRENT_SOURCE_DIR}/bin/${name}
+    DEPENDS ${name} VERBATIM)
   # An object library of the program's testApp (without main) for the
   # program tests that drive it through the test runner.
   set(app_srcs ${srcs})

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Prints, for each frequency given, the largest share of a 0.1 s block's
-energy found at that frequency anywhere in a sound file, over the blocks
-that a sound fills throughout: near 1 for a pure tone that sounded, near 0
-for one that never did.
+sounding part's energy found at that frequency anywhere in a sound file
+(parts under 50 ms are left out): near 1 for a pure
+tone that sounded, near 0 for one that never did.
 
 Usage: tones_in_wave.py FILE FREQ...   (the file is read through sox)
 """
@@ -13,6 +13,7 @@ import sys
 
 RATE = 8000
 BLOCK = RATE // 10
+MIN_SOUND = RATE // 20
 
 
 def samples(path):
@@ -37,24 +38,19 @@ def share(block, freq):
     return 2 * power / (len(block) * energy)
 
 
-def steady(block):
-    """A block that a sound starts or ends in leaks a few percent of its
-    energy into neighbouring pitches; only blocks the sound fills count."""
-    q = len(block) // 4
-    energies = [sum(x * x for x in block[i * q:(i + 1) * q]) for i in range(4)]
-    return min(energies) >= 0.25 * max(energies)
-
-
 def main():
     path, freqs = sys.argv[1], [float(f) for f in sys.argv[2:]]
     data = samples(path)
     best = {f: 0.0 for f in freqs}
     for start in range(0, len(data) - BLOCK + 1, BLOCK):
         block = data[start:start + BLOCK]
-        if max(abs(x) for x in block) < 300:  # silence
+        loud = [i for i, x in enumerate(block) if abs(x) >= 300]
+        # Only the part that sounds, and only when it is long enough to tell
+        # tones apart: a few milliseconds of a tone that starts or stops at
+        # the block's edge spread over every frequency near it.
+        if not loud or loud[-1] - loud[0] < MIN_SOUND:
             continue
-        if not steady(block):
-            continue
+        block = block[loud[0]:loud[-1] + 1]
         for f in freqs:
             best[f] = max(best[f], share(block, f))
     for f in freqs:
