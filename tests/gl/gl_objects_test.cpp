@@ -310,6 +310,7 @@ TEST_F(GlObjects, VertexBufferRangeBeyondTheUploadIsCut) {
 
 TEST_F(GlObjects, FailedVertexUploadIsLoggedOnceAndDrawsOnlyWhatIsThere) {
   // 512 MB of untouched zero pages to upload, with only 128 MB to spare.
+  SKIP_WITHOUT_ADDRESS_SPACE_LIMIT();
   const size_t bytes = size_t(512) << 20;
   void* source = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(source, MAP_FAILED);

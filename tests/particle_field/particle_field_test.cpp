@@ -367,6 +367,7 @@ TEST_F(ParticleField, ShortOfMemoryAdditionsStopWithBothArraysEqualAndTheProgram
 TEST_F(ParticleField, ShortAddressSpaceKeepsRoomForTheDriverAndEveryModeDraws) {
   // Less to spare than the driver is left: 'z' and the gaze spawn add
   // nothing, and every drawing mode goes on with the particles there are.
+  SKIP_WITHOUT_ADDRESS_SPACE_LIMIT();
   app->gazeState = 4;
   testing::internal::CaptureStderr();
   {

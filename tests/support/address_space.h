@@ -8,6 +8,22 @@
 #include <cstddef>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
+// AddressSanitizer maps terabytes of shadow memory up front, so no limit on
+// the address space can hold beside it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SPACE_LIMIT_POSSIBLE 0
+#else
+#define ADDRESS_SPACE_LIMIT_POSSIBLE 1
+#endif
+
+#define SKIP_WITHOUT_ADDRESS_SPACE_LIMIT()                                        \
+  do {                                                                            \
+    if (!ADDRESS_SPACE_LIMIT_POSSIBLE)                                            \
+      GTEST_SKIP() << "no address-space limit under AddressSanitizer";           \
+  } while (0)
+
 class AddressSpaceLimit {
  public:
   explicit AddressSpaceLimit(std::size_t headroomBytes) {
