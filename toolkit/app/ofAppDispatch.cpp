@@ -1,5 +1,6 @@
 // Frame and event dispatch to the app, frame timing, and the public frame
 // controls. Shared by the GLUT main loop and the test runner.
+#include <algorithm>
 #include <chrono>
 
 #include "ofAppInternal.h"
@@ -31,11 +32,16 @@ uint64_t nowMicros() {
                                    .count());
 }
 
-bool frameDue() {
+uint64_t framePeriodMicros(float targetRate) {
+  return targetRate > 0 ? static_cast<uint64_t>(1e6 / targetRate) : 0;
+}
+
+uint64_t frameWaitMicros() {
   FrameState& f = frame();
-  if (f.targetRate <= 0 || f.lastFrameMicros == 0) return true;
-  uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
-  return nowMicros() >= f.lastFrameMicros + period;
+  if (f.targetRate <= 0 || f.lastFrameMicros == 0) return 0;
+  uint64_t due = f.lastFrameMicros + framePeriodMicros(f.targetRate);
+  uint64_t now = nowMicros();
+  return now >= due ? 0 : std::min<uint64_t>(due - now, 1000);
 }
 
 void noteFrameDone() {
@@ -50,7 +56,7 @@ void noteFrameDone() {
   // a frame that took longer than the period is followed at once (not a
   // whole period after its end), without a burst to catch up.
   if (f.targetRate > 0 && f.lastFrameMicros != 0) {
-    uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
+    uint64_t period = framePeriodMicros(f.targetRate);
     uint64_t next = f.lastFrameMicros + period;
     f.lastFrameMicros = (now - next < period) ? next : now - period;
   } else {
