@@ -6,28 +6,11 @@
 #include <memory>
 
 #include "movie_probe.h"
+#include "recorder_frames.h"
 #include "ofQtSaver.h"
 #include "ofRecordingControls.h"
 
 namespace {
-// A smooth picture with a bright square whose place depends on `index`, so
-// that frames differ and a swapped or sheared frame shows.
-std::vector<unsigned char> makeFrame(int width, int height, int index) {
-  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-  int squareX = (index * 13) % (width - 16), squareY = (index * 7) % (height - 16);
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      bool inSquare = x >= squareX && x < squareX + 16 && y >= squareY && y < squareY + 16;
-      p[0] = inSquare ? 250 : static_cast<unsigned char>(x * 255 / width);
-      p[1] = inSquare ? 240 : static_cast<unsigned char>(y * 255 / height);
-      p[2] = inSquare ? 30 : 128;
-    }
-  return rgb;
-}
-
-const float kThirtieth = 1.0f / 30.0f;
-
 // Records `count` frames of width x height into path and closes the movie.
 void recordMovie(const std::string& path, int width, int height, int count) {
   ofQtSaver saver;
@@ -271,16 +254,14 @@ TEST(MovieRecorder, CompressionFailureKeepsTheFramesSoFar) {
   EXPECT_EQ(probeStream(dir / "broken.mov")["nb_frames"], "2");
 }
 
-TEST(MovieRecorder, FullDiskIsReportedForSamplesAndTheClose) {
+// A disk with no room at all: the movie file cannot even be laid out.
+TEST(MovieRecorder, FullDiskAtOpeningFailsTheFileStep) {
   ofQtSaver saver;
   Console console;
   saver.openMovie(320, 240, "/dev/full");
-  ASSERT_TRUE(saver.isOpen);
   for (int i = 0; i < 3; i++) saver.appendFrame(makeFrame(320, 240, i).data(), kThirtieth);
   saver.closeMovie();
-  std::string text = console.text();
-  EXPECT_NE(text.find("AddMediaSample failed -34\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("AddMovieResource failed -34\n"), std::string::npos) << text;
+  EXPECT_EQ(console.text(), "CreateMovieFile failed -34\ngot to bail somehows \n");
   EXPECT_FALSE(saver.isOpen);
   EXPECT_EQ(saver.fileRefNum, 0);
 }
@@ -297,7 +278,10 @@ TEST(MovieRecorder, CompressorListHoldsJpeg) {
   EXPECT_EQ(saver.compressorType, FOUR_CHAR_CODE("jpeg"));
 }
 
-TEST(MovieRecorder, MovieWithoutFramesClosesQuietly) {
+// A movie closed before its first frame still holds its track, with no
+// samples: ffprobe lists the stream and mediainfo the video; GStreamer's
+// demuxer leaves out a track without samples.
+TEST(MovieRecorder, MovieWithoutFramesKeepsItsTrack) {
   TempFolder dir;
   Console console;
   ofQtSaver saver;
@@ -305,7 +289,14 @@ TEST(MovieRecorder, MovieWithoutFramesClosesQuietly) {
   saver.closeMovie();
   EXPECT_EQ(console.text(), "");
   EXPECT_FALSE(saver.isOpen);
-  EXPECT_NE(readFile(dir / "empty.mov").find("moov"), std::string::npos);
+
+  auto stream = probeStream(dir / "empty.mov");
+  EXPECT_EQ(stream["codec_tag_string"], "jpeg");
+  EXPECT_EQ(stream["width"], "64");
+  EXPECT_EQ(stream["height"], "48");
+  EXPECT_EQ(stream["time_base"], "1/600");
+  EXPECT_EQ(stream["duration_ts"], "0");
+  EXPECT_EQ(mediainfoVideo(dir / "empty.mov"), "JPEG|64|48|0");
 }
 
 // Grabs of another size than the movie (the window switched to or from full
