@@ -1,8 +1,9 @@
 # Helpers shared by the programs' and tests' CMake files.
 
 # suite_add_app(<name> [LIBS lib...] [DEFINES def...])
-# Builds apps/<name>/src/*.cpp into apps/<name>/bin/<name>; the data folder
-# apps/<name>/bin/data/ is filled by tools/gen-data.
+# Builds apps/<name>/src/*.cpp into apps/<name>/bin/<name> beside its data
+# folder apps/<name>/bin/data/, which every program has, with sample files
+# (tools/gen-data) or without: its outputs go there.
 function(suite_add_app name)
   cmake_parse_arguments(APP "" "" "LIBS;DEFINES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -11,6 +12,13 @@ function(suite_add_app name)
   target_compile_definitions(${name} PRIVATE ${APP_DEFINES})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/bin)
+  # Made when the build is set up and again with every build of the
+  # program, so that a removed folder comes back.
+  set(data_dir ${CMAKE_CURRENT_SOURCE_DIR}/bin/data)
+  file(MAKE_DIRECTORY ${data_dir})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${data_dir}
+    VERBATIM)
   # An object library of the program's testApp (without main) for the
   # program tests that drive it through the test runner.
   set(app_srcs ${srcs})
