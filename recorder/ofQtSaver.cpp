@@ -71,7 +71,12 @@ class ofQtSaverWorker {
       : rect_(rect), compressed_(compressed), description_(description), media_(media),
         worlds_(std::move(worlds)) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
-    thread_ = std::thread([this] { run(); });
+    // Without a thread of its own (none to be had) every frame is done on
+    // the caller's thread as it is submitted.
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::exception&) {
+    }
   }
 
   ~ofQtSaverWorker() {
@@ -80,7 +85,7 @@ class ofQtSaverWorker {
       stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
   // A frame picture to fill, once one is free.
@@ -98,6 +103,10 @@ class ofQtSaverWorker {
       queue_.push_back({slot, quality, compressor, duration});
     }
     changed_.notify_all();
+    if (!thread_.joinable()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      doFront(lock);
+    }
   }
 
   // Waits until every submitted frame is written (or skipped).
@@ -134,24 +143,29 @@ class ofQtSaverWorker {
     for (;;) {
       changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
       if (queue_.empty()) return;
-      Job job = queue_.front();
-      // After a compression failure the frames still queued are dropped:
-      // the movie keeps what it had.
-      bool skip = compressionFailed_;
-      lock.unlock();
-      std::string message;
-      OSErr result = noErr;
-      if (!skip) result = write(job, &message);
-      lock.lock();
-      if (!skip) {
-        lastResult_ = result;
-        hasResult_ = true;
-        messages_ += message;
-      }
-      queue_.pop_front();
-      free_.push_back(job.slot);
-      changed_.notify_all();
+      doFront(lock);
     }
+  }
+
+  // The frame at the front of the queue, done with the lock released.
+  void doFront(std::unique_lock<std::mutex>& lock) {
+    Job job = queue_.front();
+    // After a compression failure the frames still queued are dropped: the
+    // movie keeps what it had.
+    bool skip = compressionFailed_;
+    lock.unlock();
+    std::string message;
+    OSErr result = noErr;
+    if (!skip) result = write(job, &message);
+    lock.lock();
+    if (!skip) {
+      lastResult_ = result;
+      hasResult_ = true;
+      messages_ += message;
+    }
+    queue_.pop_front();
+    free_.push_back(job.slot);
+    changed_.notify_all();
   }
 
   OSErr write(const Job& job, std::string* message) {

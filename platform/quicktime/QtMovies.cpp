@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -153,7 +154,12 @@ std::vector<uint8_t> indexOf(const QtMovie& movie) {
 int writeIndex(QtMovie& movie) {
   qt::MovieFile* file = fileOf(movie);
   if (!file) return EBADF;
-  int err = file->writeIndex(indexOf(movie));
+  int err;
+  try {
+    err = file->writeIndex(indexOf(movie));
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  }
   if (err == 0) {
     movie.lastIndex = Clock::now();
     movie.indexOwed = false;
@@ -161,8 +167,19 @@ int writeIndex(QtMovie& movie) {
   return err;
 }
 
+// Room for one more entry, so that the additions below cannot fail halfway.
+template <class T>
+void roomForOne(std::vector<T>& v) {
+  if (v.size() == v.capacity()) v.reserve(v.capacity() * 2 + 64);
+}
+
 void addSampleToTables(QtMedia& media, int64_t offset, uint32_t size, TimeValue duration,
                        bool sync) {
+  roomForOne(media.sizes);
+  roomForOne(media.durations);
+  roomForOne(media.chunks);
+  roomForOne(media.syncSamples);
+  if (!sync && media.allSync) media.syncSamples.reserve(media.sizes.size() + 64);
   uint32_t number = static_cast<uint32_t>(media.sizes.size() + 1);
   media.sizes.push_back(size);
   uint32_t units = static_cast<uint32_t>(duration);
@@ -226,17 +243,27 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType, ScriptCode, long createMov
   bool exists = stat(fileSpec->path, &info) == 0;
   if (exists && !(createMovieFileFlags & createMovieFileDeleteCurFile)) return setError(dupFNErr);
 
-  auto file = std::make_unique<qt::MovieFile>();
+  std::unique_ptr<qt::MovieFile> file;
+  std::unique_ptr<QtMovie> movie;
+  try {
+    file = std::make_unique<qt::MovieFile>();
+    movie = std::make_unique<QtMovie>();
+  } catch (const std::bad_alloc&) {
+    return setError(memFullErr);
+  }
   if (int err = file->create(fileSpec->path)) return setError(errnoToOSErr(err));
-  auto movie = std::make_unique<QtMovie>();
-  {
+  try {
     std::lock_guard<std::mutex> lock(tablesLock);
     short ref = nextFileRef;
     while (ref == 0 || files.count(ref)) ref++;
+    liveMovies.insert(movie.get());
+    files[ref] = MovieFileEntry{std::move(file), movie.get()};
     nextFileRef = static_cast<short>(ref + 1);
     movie->fileRef = ref;
-    files[ref] = MovieFileEntry{std::move(file), movie.get()};
-    liveMovies.insert(movie.get());
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveMovies.erase(movie.get());
+    return setError(memFullErr);
   }
   // From here on the file is a movie, with nothing in it yet.
   writeIndex(*movie);
@@ -249,15 +276,20 @@ Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short) {
   QtMovie* movie = liveMovie(theMovie);
   if (!movie) return setError(invalidMovie), nullptr;
   if (movie->sampled || movie->finished) return setError(paramErr), nullptr;
-  auto track = std::make_unique<QtTrack>();
-  track->movie = movie;
-  track->width = width >> 16;
-  track->height = height >> 16;
-  Track t = track.get();
-  movie->tracks.push_back(std::move(track));
-  {
+  Track t = nullptr;
+  try {
+    auto track = std::make_unique<QtTrack>();
+    track->movie = movie;
+    track->width = width >> 16;
+    track->height = height >> 16;
+    t = track.get();
     std::lock_guard<std::mutex> lock(tablesLock);
     liveTracks.insert(t);
+    movie->tracks.push_back(std::move(track));
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveTracks.erase(t);
+    return setError(memFullErr), nullptr;
   }
   setError(noErr);
   return t;
@@ -271,12 +303,15 @@ Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handl
   if (dataRef) return setError(couldNotResolveDataRef), nullptr;
   if (timeScale <= 0 || track->media || track->movie->sampled || track->movie->finished)
     return setError(paramErr), nullptr;
-  track->media = std::make_unique<QtMedia>();
-  track->media->track = track;
-  track->media->timeScale = timeScale;
-  {
+  try {
+    auto media = std::make_unique<QtMedia>();
+    media->track = track;
+    media->timeScale = timeScale;
     std::lock_guard<std::mutex> lock(tablesLock);
-    liveMedia.insert(track->media.get());
+    liveMedia.insert(media.get());
+    track->media = std::move(media);
+  } catch (const std::bad_alloc&) {
+    return setError(memFullErr), nullptr;
   }
   // The track is in the file from now on, without samples until they come.
   writeIndex(*track->movie);
@@ -331,8 +366,13 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
     media->described = true;
   }
   movie.sampled = true;
-  addSampleToTables(*media, offset, static_cast<uint32_t>(size), durationPerSample,
-                    !(sampleFlags & mediaSampleNotSync));
+  try {
+    addSampleToTables(*media, offset, static_cast<uint32_t>(size), durationPerSample,
+                      !(sampleFlags & mediaSampleNotSync));
+  } catch (const std::bad_alloc&) {
+    // Written, but not in the tables: no index will name it.
+    return setError(memFullErr);
+  }
   if (sampleTime) *sampleTime = media->duration;
   media->duration += durationPerSample;
 
@@ -367,7 +407,13 @@ OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr25
   qt::MovieFile* file = fileOf(*movie);
   if (!file) return setError(fnOpnErr);
   movie->finished = true;
-  if (int err = file->finish(indexOf(*movie))) return setError(errnoToOSErr(err));
+  int err;
+  try {
+    err = file->finish(indexOf(*movie));
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  }
+  if (err) return setError(errnoToOSErr(err));
   if (resId) *resId = movieInDataForkResID;
   return setError(noErr);
 }
