@@ -295,11 +295,13 @@ void repeated(benchmark::internal::Benchmark* b) {
 void commandLineRuns(benchmark::internal::Benchmark* b) {
   repeated(b->UseManualTime()->Iterations(1));
 }
-BENCHMARK(AppendFrame)->Apply(repeated);
-BENCHMARK(BareTurboJpeg)->Apply(repeated);
+// Wall-clock time: the recorder compresses on a thread of its own (on the
+// same core here), which the calling thread's CPU time leaves out.
+BENCHMARK(AppendFrame)->Apply(repeated)->UseRealTime();
+BENCHMARK(BareTurboJpeg)->Apply(repeated)->UseRealTime();
 BENCHMARK(FfmpegMjpeg)->Apply(commandLineRuns);
 BENCHMARK(FfmpegMjpeg420)->Apply(commandLineRuns);
-BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabAndAppend)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LongRecording)->Arg(0)->Arg(1)->ArgName("indexed")->UseManualTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexOfAnHour)->Arg(60)->Arg(120)->ArgName("fps")->Unit(benchmark::kMillisecond);

@@ -52,8 +52,7 @@ struct QtMovie {
   bool finished = false;
   bool sampled = false;  // a sample was written: the tracks are fixed
   std::vector<std::unique_ptr<QtTrack>> tracks;
-  Clock::time_point lastIndex;
-  bool indexOwed = false;  // samples written since the last index
+  Clock::time_point lastIndex;  // when the index was last written
 };
 
 namespace {
@@ -160,10 +159,7 @@ int writeIndex(QtMovie& movie) {
   } catch (const std::bad_alloc&) {
     err = ENOMEM;
   }
-  if (err == 0) {
-    movie.lastIndex = Clock::now();
-    movie.indexOwed = false;
-  }
+  if (err == 0) movie.lastIndex = Clock::now();
   return err;
 }
 
@@ -376,7 +372,6 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
   if (sampleTime) *sampleTime = media->duration;
   media->duration += durationPerSample;
 
-  movie.indexOwed = true;
   std::chrono::duration<double> since = Clock::now() - movie.lastIndex;
   if (indexInterval > 0 && since.count() >= indexInterval) writeIndex(movie);
   return setError(noErr);
