@@ -59,6 +59,17 @@ class AtomWriter {
   }
 };
 
+// A handler reference: its component type and subtype, and its name.
+void handler(AtomWriter& w, const char* type, const char* subtype, const char* name) {
+  size_t hdlr = w.open("hdlr");
+  w.fullHeader();
+  w.fourcc(type);
+  w.fourcc(subtype);
+  w.zeros(12);  // manufacturer, flags, flags mask
+  w.pascal(name);
+  w.close(hdlr);
+}
+
 int64_t mediaDuration(const TrackTables& t) {
   int64_t sum = 0;
   if (t.durations)
@@ -233,26 +244,14 @@ void track(AtomWriter& w, const TrackTables& t, uint32_t id, TimeScale movieScal
   w.u16(0);       // quality
   w.close(mdhd);
 
-  size_t hdlr = w.open("hdlr");
-  w.fullHeader();
-  w.fourcc("mhlr");
-  w.fourcc("vide");
-  w.zeros(12);
-  w.pascal("VideoHandler");
-  w.close(hdlr);
+  handler(w, "mhlr", "vide", "VideoHandler");
 
   size_t minf = w.open("minf");
   size_t vmhd = w.open("vmhd");
   w.fullHeader(1);
   w.zeros(8);  // graphics mode, colour
   w.close(vmhd);
-  size_t dhlr = w.open("hdlr");
-  w.fullHeader();
-  w.fourcc("dhlr");
-  w.fourcc("url ");
-  w.zeros(12);
-  w.pascal("DataHandler");
-  w.close(dhlr);
+  handler(w, "dhlr", "url ", "DataHandler");
   size_t dinf = w.open("dinf");
   size_t dref = w.open("dref");
   w.fullHeader();

@@ -78,6 +78,48 @@ struct WriteWatch {
   }
 };
 
+// A child process that tells the test what it does, one value of type T at
+// a time, through a pipe: what it leaves behind is then checked by the test.
+template <class T>
+class ReportingChild {
+ public:
+  template <class Body>
+  explicit ReportingChild(Body body) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      body([&](const T& value) {
+        if (write(fds[1], &value, sizeof value) != sizeof value) _exit(3);
+      });
+      _exit(0);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  bool started() const { return pid_ > 0; }
+  bool next(T* value) { return read(fd_, value, sizeof *value) == sizeof *value; }
+  std::vector<T> all() {
+    std::vector<T> values;
+    T value;
+    while (next(&value)) values.push_back(value);
+    return values;
+  }
+  // Sends `signal` first if one is given; the child's wait status.
+  int end(int signal = 0) {
+    if (signal) kill(pid_, signal);
+    close(fd_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
 // CPU time of the calling thread, in seconds.
 double threadSeconds() {
   timespec t;
@@ -140,34 +182,25 @@ TEST(RecordingSurvival, KilledRecorderLeavesEveryFrameUpToASecondBefore) {
     int appended;
     double seconds;
   };
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // A program recording at 60 frames a second until it is killed.
-    close(pipeFds[0]);
+  // A program recording at 60 frames a second until it is killed.
+  ReportingChild<Report> child([&](auto report) {
     ofQtSaver saver;
     saver.openMovie(w, h, path);
     auto start = Clock::now();
     for (int i = 0;; i++) {
       saver.appendFrame(frames[i % frames.size()].data(), kThirtieth);
-      Report r{i + 1, std::chrono::duration<double>(Clock::now() - start).count()};
-      if (write(pipeFds[1], &r, sizeof r) != sizeof r) _exit(1);
+      report({i + 1, std::chrono::duration<double>(Clock::now() - start).count()});
       std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
     }
-  }
-  close(pipeFds[1]);
+  });
+  ASSERT_TRUE(child.started());
   std::vector<Report> reports;
   Report r;
-  while (read(pipeFds[0], &r, sizeof r) == sizeof r) {
+  while (child.next(&r)) {
     reports.push_back(r);
     if (r.seconds >= 2.6) break;
   }
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(pipeFds[0]);
+  int status = child.end(SIGKILL);
   ASSERT_TRUE(WIFSIGNALED(status));
   ASSERT_FALSE(reports.empty());
 
@@ -195,17 +228,15 @@ TEST(RecordingSurvival, KilledRecorderLeavesEveryFrameUpToASecondBefore) {
 TEST(RecordingSurvival, ExitFinishesTheOpenMovie) {
   TempFolder dir;
   std::string path = dir / "exited.mov";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ReportingChild<int> child([&](auto) {
     // Never destroyed: only the way out through exit() can finish it.
     auto* saver = new ofQtSaver();
     saver->openMovie(96, 64, path);
     for (int i = 0; i < 25; i++) saver->appendFrame(makeFrame(96, 64, i).data(), kThirtieth);
     std::exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
+  ASSERT_TRUE(child.started());
+  int status = child.end();
   ASSERT_TRUE(WIFEXITED(status));
   MovieLayout layout = readMovieLayout(readFile(path));
   ASSERT_TRUE(layout.readable) << layout.problem;
@@ -289,17 +320,9 @@ TEST(RecordingSurvival, FullDiskLosesOnlyTheSamplesThatDidNotFit) {
   std::vector<std::vector<unsigned char>> frames;
   for (int i = 0; i < 15; i++) frames.push_back(makeFrame(w, h, i));
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ReportingChild<int> child([&](auto report) {
     // The small file system exists in this process's own mount namespace
     // only, and goes with it.
-    close(pipeFds[0]);
-    auto report = [&](int value) {
-      if (write(pipeFds[1], &value, sizeof value) != sizeof value) _exit(3);
-    };
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0)
       _exit(2);
@@ -336,15 +359,10 @@ TEST(RecordingSurvival, FullDiskLosesOnlyTheSamplesThatDidNotFit) {
     report(CloseMovieFile(ref));
     DisposeMovie(movie);
     writeFile(dir / "copied.mov", readFile(path));
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::vector<int> results;
-  int value;
-  while (read(pipeFds[0], &value, sizeof value) == sizeof value) results.push_back(value);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
+  ASSERT_TRUE(child.started());
+  std::vector<int> results = child.all();
+  int status = child.end();
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(WEXITSTATUS(status), 2) << "could not mount a small file system";
   ASSERT_EQ(WEXITSTATUS(status), 0);
@@ -387,8 +405,14 @@ TEST(RecordingSurvival, FullDiskLosesOnlyTheSamplesThatDidNotFit) {
 TEST(RecordingSurvival, CallerPaysForTheCopyNotForTheCompression) {
   TempFolder dir;
   const int w = 1280, h = 960, n = 24;
+  // Busy pictures, costly to compress as photographs are, so that the copy
+  // the caller makes is clearly the smaller part.
   std::vector<std::vector<unsigned char>> frames;
-  for (int i = 0; i < 4; i++) frames.push_back(makeFrame(w, h, i * 11));
+  srand(12);
+  for (int i = 0; i < 4; i++) {
+    frames.push_back(makeFrame(w, h, i * 11));
+    for (unsigned char& c : frames.back()) c = static_cast<unsigned char>(c / 2 + rand() % 128);
+  }
 
   double start = threadSeconds();
   for (int i = 0; i < n; i++) {
