@@ -4,8 +4,9 @@
 # Builds the program's testApp (apps/<name>/src/ without main.cpp) once, as
 # the library <name>_app that the executable, the program tests and the
 # benchmarks link; the executable is main.cpp over it, at
-# apps/<name>/bin/<name>. The data folder apps/<name>/bin/data/ is filled by
-# tools/gen-data. The program is linked in the build folder and copied to
+# apps/<name>/bin/<name> beside its data folder apps/<name>/bin/data/, which
+# every program has, with sample files (tools/gen-data) or without: its
+# outputs go there. The program is linked in the build folder and copied to
 # bin/ at every build, so that bin/ holds the program of the last build run
 # (normal or sanitized), never a stale one.
 function(suite_add_app name)
@@ -19,7 +20,12 @@ function(suite_add_app name)
 
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_app)
+  # The data folder is made when the build is set up and again with every
+  # build, so that a removed folder comes back.
+  set(data_dir ${CMAKE_CURRENT_SOURCE_DIR}/bin/data)
+  file(MAKE_DIRECTORY ${data_dir})
   add_custom_target(${name}_in_bin ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${data_dir}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}>
       ${CMAKE_CURRENT_SOURCE_DIR}/bin/${name}
     DEPENDS ${name} VERBATIM)

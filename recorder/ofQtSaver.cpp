@@ -1,11 +1,23 @@
 // The movie recorder: each appended frame is copied into an offscreen
-// picture, compressed as one JPEG picture and added as one sample; the
-// movie becomes playable when it is closed.
+// picture, compressed as one JPEG picture and added as one sample. The copy
+// is made on the caller's thread; compression and writing run on the
+// recorder's worker, in the order of the frames, with at most
+// kFramesInFlight of them copied and not yet written. Closing waits for
+// every frame. The movie file is readable all along (the QuickTime layer
+// keeps its index current), and becomes an ordinary finished movie when it
+// is closed.
 #include "ofQtSaver.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "ofUtils.h"
 
@@ -20,51 +32,242 @@
 namespace {
 // The path buffer handed to NativePathNameToFSSpec.
 constexpr size_t kPathBufferSize = 255;
+// Frame pictures: one being filled by the caller while others wait for or
+// go through compression. A caller that gets this far ahead waits.
+constexpr int kFramesInFlight = 3;
 
-void releaseFrameObjects(ofQtSaver& s) {
-  if (s.frameDescription) {
-    DisposeHandle(reinterpret_cast<Handle>(s.frameDescription));
-    s.frameDescription = nullptr;
+// The recorders with a movie open, for finishOpenMovies.
+std::mutex& openLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<ofQtSaver*>& openRecorders() {
+  static std::set<ofQtSaver*> recorders;
+  return recorders;
+}
+
+void noteOpen(ofQtSaver* saver, bool open) {
+  static std::once_flag atExit;
+  std::lock_guard<std::mutex> lock(openLock());
+  if (open) {
+    openRecorders().insert(saver);
+    // A process that ends through exit() finishes its movies on the way.
+    std::call_once(atExit, [] { std::atexit([] { ofQtSaver::finishOpenMovies(); }); });
+  } else {
+    openRecorders().erase(saver);
   }
-  if (s.compressedHandle) {
-    DisposeHandle(s.compressedHandle);
-    s.compressedHandle = nullptr;
-    s.compressedBuffer = nullptr;
-  }
-  if (s.frameWorld) {
-    DisposeGWorld(s.frameWorld);
-    // A saved world that was this one is gone with it.
-    if (s.previousPort == s.frameWorld) {
-      s.previousPort = nullptr;
-      s.previousDevice = nullptr;
+}
+}  // namespace
+
+// Compression and writing beside the caller. The caller fills a free frame
+// picture and submits it; the worker compresses it into the one compressed
+// buffer and adds it to the media, in submission order. Failure messages
+// are kept, in frame order, for the caller to print on its own thread, so
+// that they never fall inside a line the program is printing.
+class ofQtSaverWorker {
+ public:
+  ofQtSaverWorker(const Rect& rect, Handle compressed, ImageDescriptionHandle description,
+                  Media media, std::vector<GWorldPtr> worlds)
+      : rect_(rect), compressed_(compressed), description_(description), media_(media),
+        worlds_(std::move(worlds)) {
+    for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
+    // Without a thread of its own (none to be had) every frame is done on
+    // the caller's thread as it is submitted.
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::exception&) {
     }
-    s.frameWorld = nullptr;
-    s.framePixMap = nullptr;
+  }
+
+  ~ofQtSaverWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // A frame picture to fill, once one is free.
+  GWorldPtr takeWorld(int* slot) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    *slot = free_.front();
+    free_.pop_front();
+    return worlds_[*slot];
+  }
+
+  void submit(int slot, CodecQ quality, OSType compressor, long duration) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back({slot, quality, compressor, duration});
+    }
+    changed_.notify_all();
+    if (!thread_.joinable()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      doFront(lock);
+    }
+  }
+
+  // Waits until every submitted frame is written (or skipped).
+  void drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty(); });
+  }
+
+  // The messages of the frames done since the last call, and the result of
+  // the last frame done.
+  std::string takeMessages(OSErr* lastResult) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string messages;
+    messages.swap(messages_);
+    if (lastResult && hasResult_) *lastResult = lastResult_;
+    return messages;
+  }
+
+  bool compressionFailed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return compressionFailed_;
+  }
+
+ private:
+  struct Job {
+    int slot;
+    CodecQ quality;
+    OSType compressor;
+    long duration;
+  };
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      doFront(lock);
+    }
+  }
+
+  // The frame at the front of the queue, done with the lock released.
+  void doFront(std::unique_lock<std::mutex>& lock) {
+    Job job = queue_.front();
+    // After a compression failure the frames still queued are dropped: the
+    // movie keeps what it had.
+    bool skip = compressionFailed_;
+    lock.unlock();
+    std::string message;
+    OSErr result = noErr;
+    if (!skip) result = write(job, &message);
+    lock.lock();
+    if (!skip) {
+      lastResult_ = result;
+      hasResult_ = true;
+      messages_ += message;
+    }
+    queue_.pop_front();
+    free_.push_back(job.slot);
+    changed_.notify_all();
+  }
+
+  OSErr write(const Job& job, std::string* message) {
+    char line[64];
+    PixMapHandle pixMap = GetGWorldPixMap(worlds_[job.slot]);
+    OSErr err = CompressImage(pixMap, &rect_, job.quality, job.compressor, description_,
+                              *compressed_);
+    if (err != noErr) {
+      std::snprintf(line, sizeof line, "CompressImage failed %d\n", err);
+      *message = line;
+      std::lock_guard<std::mutex> lock(mutex_);
+      compressionFailed_ = true;
+      return err;
+    }
+    err = AddMediaSample(media_, compressed_, 0, (**description_).dataSize, job.duration,
+                         reinterpret_cast<SampleDescriptionHandle>(description_), 1, 0, nullptr);
+    if (err != noErr) {
+      std::snprintf(line, sizeof line, "AddMediaSample failed %d\n", err);
+      *message = line;
+    }
+    return err;
+  }
+
+  const Rect rect_;
+  const Handle compressed_;
+  const ImageDescriptionHandle description_;
+  const Media media_;
+  const std::vector<GWorldPtr> worlds_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<int> free_;
+  std::deque<Job> queue_;  // submitted, not yet done; the front is in work
+  bool stopping_ = false;
+  bool compressionFailed_ = false;
+  std::string messages_;
+  OSErr lastResult_ = noErr;
+  bool hasResult_ = false;
+  std::thread thread_;
+};
+
+void ofQtSaver::reportWorker() {
+  if (!worker) return;
+  std::string messages = worker->takeMessages(&lastError);
+  if (!messages.empty()) QT_SAY("%s", messages.c_str());
+}
+
+void ofQtSaver::releaseFrameObjects() {
+  // The worker goes first: it uses everything below. Whatever it still had
+  // to say is said.
+  if (worker) {
+    worker->drain();
+    reportWorker();
+    worker.reset();
+  }
+  for (GWorldPtr& world : extraWorlds) {
+    DisposeGWorld(world);
+    world = nullptr;
+  }
+  extraWorlds.clear();
+  if (frameDescription) {
+    DisposeHandle(reinterpret_cast<Handle>(frameDescription));
+    frameDescription = nullptr;
+  }
+  if (compressedHandle) {
+    DisposeHandle(compressedHandle);
+    compressedHandle = nullptr;
+    compressedBuffer = nullptr;
+  }
+  if (frameWorld) {
+    DisposeGWorld(frameWorld);
+    // A saved world that was this one is gone with it.
+    if (previousPort == frameWorld) {
+      previousPort = nullptr;
+      previousDevice = nullptr;
+    }
+    frameWorld = nullptr;
+    framePixMap = nullptr;
   }
 }
 
-void releaseMovie(ofQtSaver& s) {
-  if (s.fileRefNum) {
-    CloseMovieFile(s.fileRefNum);
-    s.fileRefNum = 0;
+void ofQtSaver::releaseMovie() {
+  if (fileRefNum) {
+    CloseMovieFile(fileRefNum);
+    fileRefNum = 0;
   }
-  if (s.movieRef) {
-    DisposeMovie(s.movieRef);
-    s.movieRef = nullptr;
+  if (movieRef) {
+    DisposeMovie(movieRef);
+    movieRef = nullptr;
     // The track and the media went with their movie.
-    s.trackRef = nullptr;
-    s.mediaRef = nullptr;
+    trackRef = nullptr;
+    mediaRef = nullptr;
   }
 }
 
 // After a failed opening: the file and the movie go, and so does what the
 // opening had made for frames, so a later opening starts clean.
-void bail(ofQtSaver& s) {
+void ofQtSaver::bail() {
   QT_SAY("got to bail somehows \n");
-  releaseMovie(s);
-  releaseFrameObjects(s);
+  releaseMovie();
+  releaseFrameObjects();
 }
-}  // namespace
 
 ofQtSaver::ofQtSaver()
     : isOpen(false),
@@ -86,8 +289,18 @@ ofQtSaver::ofQtSaver()
 ofQtSaver::~ofQtSaver() {
   // A movie still open when the program ends is finished, not lost.
   closeMovie();
-  releaseMovie(*this);
-  releaseFrameObjects(*this);
+  releaseMovie();
+  releaseFrameObjects();
+  noteOpen(this, false);
+}
+
+void ofQtSaver::finishOpenMovies() {
+  std::set<ofQtSaver*> recorders;
+  {
+    std::lock_guard<std::mutex> lock(openLock());
+    recorders = openRecorders();
+  }
+  for (ofQtSaver* saver : recorders) saver->closeMovie();
 }
 
 void ofQtSaver::setQuality(int level) {
@@ -123,7 +336,7 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   }
   if (lastError != noErr && lastError != fnfErr) {
     QT_SAY("getting FSS spec failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   lastError = CreateMovieFile(&movieFileSpec, FOUR_CHAR_CODE("TVOD"), smCurrentScript,
@@ -131,7 +344,7 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
                               &fileRefNum, &movieRef);
   if (lastError != noErr) {
     QT_SAY("CreateMovieFile failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   Fixed trackWidth = static_cast<Fixed>(static_cast<uint32_t>(frameWidth) << 16);
@@ -139,14 +352,14 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   lastError = GetMoviesError();
   if (lastError != noErr) {
     QT_SAY("NewMovieTrack failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   mediaRef = NewTrackMedia(trackRef, VideoMediaType, 600, nullptr, 0);
   lastError = GetMoviesError();
   if (lastError != noErr) {
     QT_SAY("NewTrackMedia failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   BeginMediaEdits(mediaRef);
@@ -154,30 +367,37 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   MacSetRect(&frameRect, 0, 0, (short)frameWidth, (short)frameHeight);
 
   lastError = NewGWorld(&frameWorld, 24, &frameRect, nullptr, nullptr, 0);
+  // The other frame pictures of the frames in flight, alike.
+  for (int i = 1; i < kFramesInFlight && lastError == noErr; i++) {
+    GWorldPtr world = nullptr;
+    lastError = NewGWorld(&world, 24, &frameRect, nullptr, nullptr, 0);
+    if (world) extraWorlds.push_back(world);
+  }
   if (lastError != noErr) {
     QT_SAY("NewGWorld 1 failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   framePixMap = GetGWorldPixMap(frameWorld);
   if (!framePixMap) {
     QT_SAY("GetGWorldPixMap failed\n");
-    return bail(*this);
+    return bail();
   }
 
   LockPixels(framePixMap);
+  for (GWorldPtr world : extraWorlds) LockPixels(GetGWorldPixMap(world));
 
   lastError = GetMaxCompressionSize(framePixMap, &frameRect, 0, codecHighQuality,
                                     FOUR_CHAR_CODE("raw "), anyCodec, &compressedCapacity);
   if (lastError != noErr) {
     QT_SAY("GetMaxCompressionSize failed %d\n", lastError);
-    return bail(*this);
+    return bail();
   }
 
   compressedHandle = NewHandle(compressedCapacity);
   if (!compressedHandle) {
     QT_SAY("NewHandle(%ld) failed\n", compressedCapacity);
-    return bail(*this);
+    return bail();
   }
 
   HLock(compressedHandle);
@@ -186,25 +406,39 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   frameDescription = reinterpret_cast<ImageDescriptionHandle>(NewHandle(4));
   if (!frameDescription) {
     QT_SAY("NewHandle(4) failed\n");
-    return bail(*this);
+    return bail();
   }
 
+  std::vector<GWorldPtr> worlds{frameWorld};
+  worlds.insert(worlds.end(), extraWorlds.begin(), extraWorlds.end());
+  worker = std::make_unique<ofQtSaverWorker>(frameRect, compressedHandle, frameDescription,
+                                             mediaRef, worlds);
   isOpen = true;
+  noteOpen(this, true);
 }
 
 void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   if (!isOpen) return;
-  // After a compression failure the frame picture and buffers are gone;
-  // later frames are skipped and closing finishes what was recorded.
-  if (!frameWorld || !compressedHandle || !frameDescription) return;
+  reportWorker();
+  // After a compression failure the frame picture and buffers go; later
+  // frames are skipped and closing finishes what was recorded.
+  if (worker && worker->compressionFailed()) {
+    SetGWorld(previousPort, previousDevice);
+    releaseFrameObjects();
+  }
+  if (!worker || !frameWorld || !compressedHandle || !frameDescription) return;
   // The pixels of an empty image: there is no frame to add.
   if (!rgbPixels) return;
 
   GetGWorld(&previousPort, &previousDevice);
   SetGWorld(frameWorld, nullptr);
 
-  unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(framePixMap));
-  long stride = (**framePixMap).rowBytes & 0x3FFF;
+  // The next free frame picture; it waits while the worker is a few frames
+  // behind.
+  int slot = 0;
+  PixMapHandle pixMap = GetGWorldPixMap(worker->takeWorld(&slot));
+  unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
+  long stride = (**pixMap).rowBytes & 0x3FFF;
   size_t rowLength = 3 * static_cast<size_t>(frameWidth);
   const unsigned char* source = rgbPixels;
   for (int row = 0; row < frameHeight; row++) {
@@ -213,30 +447,27 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
     destination += stride;
   }
 
-  lastError = CompressImage(framePixMap, &frameRect, quality, compressorType, frameDescription,
-                            compressedBuffer);
-  if (lastError != noErr) {
-    QT_SAY("CompressImage failed %d\n", lastError);
-    SetGWorld(previousPort, previousDevice);
-    releaseFrameObjects(*this);
-    return;
-  }
-
   // A division by the reciprocal in single precision, as the time scale
   // arithmetic has always been done: 1/30 s gives 20 units.
   float units = 600.0f / (1.0f / frameDuration);
   long duration =
       std::isfinite(units) && units > 0 && units < 2.0e9f ? static_cast<long>(units) : 0;
 
-  lastError = AddMediaSample(mediaRef, compressedHandle, 0, (**frameDescription).dataSize,
-                             duration, reinterpret_cast<SampleDescriptionHandle>(frameDescription),
-                             1, 0, nullptr);
-  if (lastError != noErr) QT_SAY("AddMediaSample failed %d\n", lastError);
+  // Quality and compressor as they are now: a change applies from the next
+  // frame on.
+  worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration);
 }
 
 void ofQtSaver::closeMovie() {
   if (!isOpen) return;
   isOpen = false;
+  noteOpen(this, false);
+
+  // Every frame appended is in the movie before it is finished.
+  if (worker) {
+    worker->drain();
+    reportWorker();
+  }
 
   EndMediaEdits(mediaRef);
   InsertMediaIntoTrack(trackRef, 0, 0, GetMediaDuration(mediaRef), fixed1);
@@ -258,16 +489,15 @@ void ofQtSaver::closeMovie() {
       trackRef = nullptr;
       mediaRef = nullptr;
     }
-    releaseFrameObjects(*this);
+    releaseFrameObjects();
     closeQuicktime();
   } else {
     QT_SAY("AddMovieResource failed %d\n", lastError);
-    releaseMovie(*this);
+    releaseMovie();
     // Nothing of this movie is used again; its frame objects go too.
-    releaseFrameObjects(*this);
+    releaseFrameObjects();
   }
 }
-
 void ofQtSaver::chooseCodec(int index) {
   initializeQuicktime();
   CodecNameSpecListPtr list = nullptr;

@@ -1,14 +1,31 @@
 // The movie recorder every program owns: writes a QuickTime movie of one
-// JPEG video track, one sample per appended frame.
+// JPEG video track, one sample per appended frame. Frames are compressed and
+// written beside the caller, in order, a few at most in flight; the movie
+// file reads as a movie of the frames written so far at every moment.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "QuickTimeCompat.h"
+
+class ofQtSaverWorker;
 
 class ofQtSaver {
  public:
   ofQtSaver();
   ~ofQtSaver();  // finishes a movie still open, so the recording is kept
+  ofQtSaver(const ofQtSaver&) = delete;
+  ofQtSaver& operator=(const ofQtSaver&) = delete;
+
+  // Finishes every movie still open in the process, as closeMovie does:
+  // every frame appended is written first. Runs by itself when the process
+  // calls exit(); for other ways out that skip the recorders' destructors
+  // (an X connection lost, say) call it before the process ends, on the
+  // thread that records or once that thread has stopped. Not for an
+  // asynchronous signal handler: there, leave the file as it is; it reads
+  // as a movie of all but the last half second or so of frames.
+  static void finishOpenMovies();
 
   void setQuality(int level);  // 0..1024
   void openMovie(int width, int height, std::string fileName);
@@ -41,4 +58,16 @@ class ofQtSaver {
   Handle compressedHandle;
   long compressedCapacity;
   ImageDescriptionHandle frameDescription;
+
+ private:
+  // The frame pictures besides frameWorld, for the frames in flight.
+  std::vector<GWorldPtr> extraWorlds;
+  void releaseFrameObjects();
+  void releaseMovie();
+  void bail();
+  // Prints what the worker has to say about the frames it has done.
+  void reportWorker();
+  // Compresses and writes the frames beside the caller while a movie is
+  // open (null otherwise, and after a compression failure).
+  std::unique_ptr<ofQtSaverWorker> worker;
 };

@@ -1,7 +1,9 @@
 // The recorder's cost per frame, on one core: appendFrame against bare
 // TurboJPEG compression of the same frames and against the ffmpeg command
-// line's mjpeg encoder on the same raw frames; and grab plus appendFrame of
-// a real window. Prints frames per second and the ratios with the targets.
+// line's mjpeg encoder on the same raw frames; grab plus appendFrame of a
+// real window; a recording of several minutes' frames with and without the
+// movie's index written while it records; and one write of the index of an
+// hour of frames. Prints frames per second and the ratios with the targets.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <turbojpeg.h>
@@ -19,6 +21,7 @@
 
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
+#include "QtInternal.h"
 #include "ofQtSaver.h"
 #include "ofRecordingControls.h"
 #include "testApp.h"
@@ -170,6 +173,95 @@ void GrabAndAppend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A program at 60 frames a second writes the movie's index every half second
+// of recording: every 30 frames. The recorder runs faster than that here, so
+// the index is written every 30 frames' worth of its own time, measured once
+// on a short recording without any.
+double indexIntervalOfThirtyFrames() {
+  static double interval = [] {
+    const auto& frames = framesOf(1024, 768, kWindow);
+    qt::setIndexInterval(0);
+    ofQtSaver saver;
+    saver.setQuality(768);
+    saver.openMovie(1024, 768, benchFolder() + "calibrate.mov");
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 600; i++)
+      saver.appendFrame(const_cast<unsigned char*>(frames[i % kFrames].data()), 1.0f / 30.0f);
+    saver.closeMovie();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    qt::setIndexInterval(0.5);
+    return took.count() / 600 * 30;
+  }();
+  return interval;
+}
+
+// Three minutes of frames at 60 a second, pointer_rays' window at 1024 x 768
+// and quality 768, from the first appendFrame to the end of closeMovie; with
+// the index written as a recording writes it (range 1) or only at the close.
+void LongRecording(benchmark::State& state) {
+  const int count = 3 * 60 * 60;
+  const auto& frames = framesOf(1024, 768, kWindow);
+  double interval = state.range(0) ? indexIntervalOfThirtyFrames() : 0;
+  for (auto _ : state) {
+    qt::setIndexInterval(interval);
+    ofQtSaver saver;
+    saver.setQuality(768);
+    auto start = std::chrono::steady_clock::now();
+    saver.openMovie(1024, 768, benchFolder() + "long.mov");
+    for (int i = 0; i < count; i++)
+      saver.appendFrame(const_cast<unsigned char*>(frames[i % kFrames].data()), 1.0f / 30.0f);
+    saver.closeMovie();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() / count);
+  }
+  qt::setIndexInterval(0.5);
+  state.counters["index_every_s"] = interval;
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One write of the index of an hour of frames (60 or 120 a second): the
+// movie atom built from the sample tables and written into its slot.
+void IndexOfAnHour(benchmark::State& state) {
+  const int count = 3600 * static_cast<int>(state.range(0));
+  qt::setIndexInterval(0);
+  initializeQuicktime();
+  std::string path = benchFolder() + "hour.mov";
+  FSSpec spec;
+  NativePathNameToFSSpec(path.data(), &spec, 0);
+  short ref = 0;
+  Movie movie = nullptr;
+  CreateMovieFile(&spec, FOUR_CHAR_CODE("TVOD"), smCurrentScript, createMovieFileDeleteCurFile,
+                  &ref, &movie);
+  Track track = NewMovieTrack(movie, 1024 << 16, 768 << 16, 0);
+  Media media = NewTrackMedia(track, VideoMediaType, 600, nullptr, 0);
+  // Samples of a few hundred bytes: the index's size depends on their
+  // number, not on theirs; sizes that vary, as JPEG pictures' do.
+  Handle data = NewHandle(512);
+  std::memset(*data, 0x55, 512);
+  Handle description = NewHandle(sizeof(ImageDescription));
+  ImageDescription d = {};
+  d.idSize = sizeof d;
+  d.cType = FOUR_CHAR_CODE("jpeg");
+  d.width = 1024;
+  d.height = 768;
+  d.depth = 24;
+  std::memcpy(*description, &d, sizeof d);
+  for (int i = 0; i < count; i++)
+    AddMediaSample(media, data, 0, 300 + i % 200, 20,
+                   reinterpret_cast<SampleDescriptionHandle>(description), 1, 0, nullptr);
+  qt::writeMovieIndex(movie);  // the room it needs, made once
+  for (auto _ : state) {
+    if (qt::writeMovieIndex(movie) != 0) state.SkipWithError("the index was not written");
+  }
+  state.counters["samples"] = count;
+  state.SetItemsProcessed(state.iterations());
+  CloseMovieFile(ref);
+  DisposeMovie(movie);
+  DisposeHandle(data);
+  DisposeHandle(description);
+  qt::setIndexInterval(0.5);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int content : {kWindow, kPicture})
     for (int q : {768, 256}) {
@@ -203,11 +295,16 @@ void repeated(benchmark::internal::Benchmark* b) {
 void commandLineRuns(benchmark::internal::Benchmark* b) {
   repeated(b->UseManualTime()->Iterations(1));
 }
-BENCHMARK(AppendFrame)->Apply(repeated);
-BENCHMARK(BareTurboJpeg)->Apply(repeated);
+// Wall-clock time: the recorder compresses on a thread of its own (on the
+// same core here), which the calling thread's CPU time leaves out.
+BENCHMARK(AppendFrame)->Apply(repeated)->UseRealTime();
+BENCHMARK(BareTurboJpeg)->Apply(repeated)->UseRealTime();
 BENCHMARK(FfmpegMjpeg)->Apply(commandLineRuns);
 BENCHMARK(FfmpegMjpeg420)->Apply(commandLineRuns);
-BENCHMARK(GrabAndAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabAndAppend)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LongRecording)->Arg(0)->Arg(1)->ArgName("indexed")->UseManualTime()->Iterations(1)
+    ->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexOfAnHour)->Arg(60)->Arg(120)->ArgName("fps")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // One core for everything, the ffmpeg child included.
@@ -259,6 +356,17 @@ int main(int argc, char** argv) {
       }
   std::printf("  grab + appendFrame, pointer_rays 1024x768 q768: %.1f (>= 120)\n",
               find("GrabAndAppend"));
+  double plain = find("LongRecording/indexed:0"), indexed = find("LongRecording/indexed:1");
+  std::printf("  three minutes' frames (10800), pointer_rays 1024x768 q768: %.1f without the index"
+              " while recording, %.1f with it every 30 frames: %.1f%% slower (<= 5%%)\n",
+              plain, indexed, indexed > 0 ? (plain / indexed - 1) * 100 : 0);
+  for (int fps : {60, 120}) {
+    double perSecond = find("IndexOfAnHour/fps:" + std::to_string(fps));
+    std::printf("  one write of the index of an hour at %d frames a second (%d samples): %.2f ms"
+                " (twice a second of recording: %.2f%% of one core)\n",
+                fps, 3600 * fps, perSecond > 0 ? 1000 / perSecond : 0,
+                perSecond > 0 ? 2 * 100 / perSecond : 0);
+  }
   std::system(("rm -rf " + benchFolder()).c_str());
   return 0;
 }

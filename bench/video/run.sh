@@ -48,7 +48,8 @@ for threads in 4 8; do
   frames="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
     -of csv=p=0 "$data/records/$name/${name}_savedmovie-1.mov")"
   echo "video_viewing real window, LP_NUM_THREADS=$threads, playing and recording 1024x607 at" \
-    "quality 512: $(awk -v n="$frames" 'BEGIN { printf "%.1f", n / 5 }') frames per second"
+    "quality 512: $(awk -v n="$frames" 'BEGIN { printf "%.1f", n / 5 }') frames per second in the movie," \
+    "$(grep swap_counter "$E2E_TMP/err" | sed 's/swap_counter: //')"
   # Playing with the movie closed (the area is still grabbed every frame).
   run_session 5 Return BackSpace
   echo "video_viewing real window, LP_NUM_THREADS=$threads, playing, movie closed:" \

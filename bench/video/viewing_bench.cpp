@@ -70,7 +70,8 @@ void recordingParts(benchmark::State& state) {
       case 1:  // the area read back from the window
         grab.grabScreen(0, 81, 1024, 607);
         break;
-      case 2:  // one frame compressed and added to the movie
+      case 2:  // appendFrame back to back: the pace of the recorder's worker, which
+               // compresses and adds each frame beside the frame loop
         app.movieSaver.appendFrame(app.screenGrab.getPixels(), 1.0f / 30.0f);
         break;
       case 3:  // buffer swap

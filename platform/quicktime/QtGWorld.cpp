@@ -1,6 +1,7 @@
 // Offscreen pictures (24-bit RGB) and the current graphics world.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "QtInternal.h"
 #include "QuickTimeCompat.h"
@@ -17,6 +18,10 @@ std::unordered_set<CGrafPtr>& liveWorlds() {
   return worlds;
 }
 
+// The worlds are shared by every thread (a recorder's worker compresses
+// from them); each world is used by one thread at a time.
+std::mutex worldsLock;
+
 CGrafPtr currentPort = nullptr;
 GDHandle currentDevice = nullptr;
 
@@ -31,6 +36,7 @@ CGrafPtr worldOf(PixMapHandle pm) {
 
 namespace qt {
 PixMap* livePixMap(PixMapHandle pm) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   CGrafPtr world = worldOf(pm);
   return world ? &world->pixMap : nullptr;
 }
@@ -60,27 +66,33 @@ OSErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
   world->pixMap.cmpSize = 8;
   world->pixMap.pixelFormat = k24RGBPixelFormat;
   world->pixMapPtr = &world->pixMap;
+  std::lock_guard<std::mutex> lock(worldsLock);
   liveWorlds().insert(world);
   *offscreenGWorld = world;
   return noErr;
 }
 
 void DisposeGWorld(GWorldPtr offscreenGWorld) {
-  if (!offscreenGWorld || !liveWorlds().erase(offscreenGWorld)) return;
-  if (currentPort == offscreenGWorld) {
-    currentPort = nullptr;
-    currentDevice = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(worldsLock);
+    if (!offscreenGWorld || !liveWorlds().erase(offscreenGWorld)) return;
+    if (currentPort == offscreenGWorld) {
+      currentPort = nullptr;
+      currentDevice = nullptr;
+    }
   }
   std::free(offscreenGWorld->pixMap.baseAddr);
   delete offscreenGWorld;
 }
 
 PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   if (!offscreenGWorld || !liveWorlds().count(offscreenGWorld)) return nullptr;
   return &offscreenGWorld->pixMapPtr;
 }
 
 Boolean LockPixels(PixMapHandle pm) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   CGrafPtr world = worldOf(pm);
   if (!world) return false;
   world->locked = true;
@@ -88,20 +100,24 @@ Boolean LockPixels(PixMapHandle pm) {
 }
 
 void UnlockPixels(PixMapHandle pm) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   if (CGrafPtr world = worldOf(pm)) world->locked = false;
 }
 
 Ptr GetPixBaseAddr(PixMapHandle pm) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   CGrafPtr world = worldOf(pm);
   return world ? world->pixMap.baseAddr : nullptr;
 }
 
 void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   if (port) *port = currentPort;
   if (gdh) *gdh = currentDevice;
 }
 
 void SetGWorld(CGrafPtr port, GDHandle gdh) {
+  std::lock_guard<std::mutex> lock(worldsLock);
   if (port && !liveWorlds().count(port)) {
     currentPort = nullptr;
     currentDevice = nullptr;

@@ -24,3 +24,12 @@ void rgbTo420(const uint8_t* src, int width, int height, long pitch, uint8_t* lu
 bool compressJpeg(const uint8_t* rgb, int width, int height, long pitch, int quality,
                   uint8_t* out, size_t capacity, size_t* written);
 }  // namespace qt
+
+namespace qt {
+// Seconds of recording between two writes of a movie's index while samples
+// come (0 or less: only when the movie is made and finished). For
+// benchmarks and tests; the toolbox's own value is half a second.
+void setIndexInterval(double seconds);
+// Writes the movie's index as it stands into its file: 0 or an errno value.
+int writeMovieIndex(Movie movie);
+}  // namespace qt

@@ -219,8 +219,9 @@ void beginOutput(j_compress_ptr info) {
 boolean outputFull(j_compress_ptr info) { leave(reinterpret_cast<j_common_ptr>(info)); }
 void endOutput(j_compress_ptr) {}
 
-// One compressor and one strip for the whole process, kept from frame to
-// frame so that compressing allocates nothing once the size is known.
+// One compressor and one strip per thread (a recorder compresses on its
+// worker), kept from frame to frame so that compressing allocates nothing
+// once the size is known.
 struct Compressor {
   jpeg_compress_struct info = {};
   ErrorTrap trap = {};
@@ -244,7 +245,7 @@ void padPlane(uint8_t* plane, long stride, int width, int rows, int fullRows) {
 
 bool compressJpeg(const uint8_t* rgb, int width, int height, long pitch, int quality,
                   uint8_t* out, size_t capacity, size_t* written) {
-  static Compressor c;
+  thread_local Compressor c;
   if (width <= 0 || height <= 0 || !rgb || !out) return false;
   const long lumaStride = (width + 15L) & ~15L;
   const long chromaStride = lumaStride / 2;

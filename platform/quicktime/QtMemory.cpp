@@ -1,6 +1,7 @@
 // Memory handles, length-prefixed strings, rectangles and fixed point.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "QtInternal.h"
 #include "QuickTimeCompat.h"
@@ -24,6 +25,13 @@ std::unordered_map<const char*, HandleBlock*>& blocksByData() {
   return blocks;
 }
 
+// The tables are shared by every thread; each handle is used by one thread
+// at a time.
+std::mutex& tablesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 HandleBlock* blockOf(Handle h) {
   auto* block = reinterpret_cast<HandleBlock*>(h);
   return h && liveBlocks().count(block) ? block : nullptr;
@@ -31,11 +39,15 @@ HandleBlock* blockOf(Handle h) {
 }  // namespace
 
 long capacityOfData(const char* data) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   auto it = blocksByData().find(data);
   return it == blocksByData().end() ? -1 : it->second->size;
 }
 
-bool isLiveHandle(Handle h) { return blockOf(h) != nullptr; }
+bool isLiveHandle(Handle h) {
+  std::lock_guard<std::mutex> lock(tablesLock());
+  return blockOf(h) != nullptr;
+}
 
 }  // namespace qt
 
@@ -47,12 +59,14 @@ Handle NewHandle(long byteCount) {
   char* data = static_cast<char*>(std::malloc(byteCount > 0 ? byteCount : 1));
   if (!data) return nullptr;
   auto* block = new HandleBlock{data, byteCount, false};
+  std::lock_guard<std::mutex> lock(tablesLock());
   liveBlocks().insert(block);
   blocksByData()[data] = block;
   return &block->data;
 }
 
 void DisposeHandle(Handle h) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   HandleBlock* block = blockOf(h);
   if (!block) return;
   blocksByData().erase(block->data);
@@ -62,19 +76,23 @@ void DisposeHandle(Handle h) {
 }
 
 void HLock(Handle h) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   if (HandleBlock* block = blockOf(h)) block->locked = true;
 }
 
 void HUnlock(Handle h) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   if (HandleBlock* block = blockOf(h)) block->locked = false;
 }
 
 long GetHandleSize(Handle h) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   HandleBlock* block = blockOf(h);
   return block ? block->size : 0;
 }
 
 OSErr SetHandleSize(Handle h, long newSize) {
+  std::lock_guard<std::mutex> lock(tablesLock());
   HandleBlock* block = blockOf(h);
   if (!block) return nilHandleErr;
   if (newSize < 0) return paramErr;

@@ -1,47 +1,58 @@
-// The movie toolbox over libavformat's QuickTime muxer: a movie file is an
-// output context whose header goes out with the first sample, whose samples
-// are written as they come, and whose movie header (the muxer's trailer) is
-// written by AddMovieResource. Until then the file holds no movie header and
-// no reader can open it.
+// The movie toolbox over a movie file of our own (QtMovieFile): samples are
+// written as they come, and the movie's index is written into the file when
+// the movie is made, when its track gets its media, at least every half
+// second while samples come, and by AddMovieResource. The file is a
+// readable movie of the samples indexed so far at every moment, so a
+// recording survives the death of its process.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
-
 #include "QtInternal.h"
+#include "QtMovieAtoms.h"
+#include "QtMovieFile.h"
 #include "QuickTimeCompat.h"
+
+using Clock = std::chrono::steady_clock;
 
 struct QtMedia {
   QtTrack* track;
   TimeScale timeScale;
   TimeValue duration = 0;
-  bool described = false;  // the first sample fixed the stream's format
+  bool described = false;  // the first sample fixed the sample description
   ImageDescription description = {};
+  std::vector<uint32_t> sizes;
+  std::vector<qt::DurationRun> durations;
+  std::vector<qt::SampleChunk> chunks;
+  int64_t chunkEnd = 0;  // where the last chunk ends in the file
+  // Sample numbers (from 1) of the sync samples, kept once a sample is not
+  // one; until then every sample is.
+  bool allSync = true;
+  std::vector<uint32_t> syncSamples;
 };
 
 struct QtTrack {
   QtMovie* movie;
   int width, height;
-  AVStream* stream;
   std::unique_ptr<QtMedia> media;
 };
 
 struct QtMovie {
-  AVFormatContext* format = nullptr;
   short fileRef = 0;  // 0 once the file is closed
-  bool headerWritten = false;
   bool finished = false;
+  bool sampled = false;  // a sample was written: the tracks are fixed
   std::vector<std::unique_ptr<QtTrack>> tracks;
+  Clock::time_point lastIndex;  // when the index was last written
 };
 
 namespace {
@@ -49,30 +60,25 @@ constexpr TimeScale kMovieTimeScale = 600;
 constexpr CodecType kJpeg = FOUR_CHAR_CODE("jpeg");
 
 bool started = false;
-OSErr lastMoviesError = noErr;
+// Per thread, like errno: a recorder's worker and the main thread each see
+// the result of their own last call.
+thread_local OSErr lastMoviesError = noErr;
+std::atomic<double> indexInterval{0.5};
 
-struct MovieFile {
-  AVIOContext* io = nullptr;
+struct MovieFileEntry {
+  std::unique_ptr<qt::MovieFile> file;
   QtMovie* movie = nullptr;  // the movie whose data goes into this file
 };
-std::map<short, MovieFile>& files() {
-  static std::map<short, MovieFile> open;
-  return open;
-}
-short nextFileRef = 1;
 
-std::unordered_set<QtMovie*>& liveMovies() {
-  static std::unordered_set<QtMovie*> movies;
-  return movies;
-}
-std::unordered_set<QtTrack*>& liveTracks() {
-  static std::unordered_set<QtTrack*> tracks;
-  return tracks;
-}
-std::unordered_set<QtMedia*>& liveMedia() {
-  static std::unordered_set<QtMedia*> media;
-  return media;
-}
+// The objects live at once. A movie, its file and its media are used by one
+// thread at a time; the tables themselves may be read and changed from
+// several.
+std::mutex tablesLock;
+std::map<short, MovieFileEntry> files;
+short nextFileRef = 1;
+std::unordered_set<QtMovie*> liveMovies;
+std::unordered_set<QtTrack*> liveTracks;
+std::unordered_set<QtMedia*> liveMedia;
 
 OSErr setError(OSErr err) {
   lastMoviesError = err;
@@ -82,6 +88,8 @@ OSErr setError(OSErr err) {
 // File-system errors in the toolbox's terms.
 OSErr errnoToOSErr(int err) {
   switch (err) {
+    case 0:
+      return noErr;
     case ENOENT:
     case ENOTDIR:
       return dirNFErr;
@@ -101,62 +109,102 @@ OSErr errnoToOSErr(int err) {
   }
 }
 
-OSErr avToOSErr(int averr) {
-  if (averr >= 0) return noErr;
-  if (averr == AVERROR(ENOMEM)) return memFullErr;
-  for (int e : {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, ENAMETOOLONG})
-    if (averr == AVERROR(e)) return errnoToOSErr(e);
-  return ioErr;
+QtMovie* liveMovie(Movie m) {
+  std::lock_guard<std::mutex> lock(tablesLock);
+  return m && liveMovies.count(m) ? m : nullptr;
+}
+QtTrack* liveTrack(Track t) {
+  std::lock_guard<std::mutex> lock(tablesLock);
+  return t && liveTracks.count(t) ? t : nullptr;
+}
+QtMedia* liveMediaOf(Media m) {
+  std::lock_guard<std::mutex> lock(tablesLock);
+  return m && liveMedia.count(m) ? m : nullptr;
+}
+qt::MovieFile* fileOf(const QtMovie& movie) {
+  std::lock_guard<std::mutex> lock(tablesLock);
+  auto it = files.find(movie.fileRef);
+  return movie.fileRef != 0 && it != files.end() ? it->second.file.get() : nullptr;
 }
 
-void describeStream(QtTrack& track) {
-  AVCodecParameters* par = track.stream->codecpar;
-  par->codec_type = AVMEDIA_TYPE_VIDEO;
-  par->codec_id = AV_CODEC_ID_MJPEG;
-  par->codec_tag = MKTAG('j', 'p', 'e', 'g');  // libav keeps tags little-endian
-  par->format = AV_PIX_FMT_YUVJ420P;
-  par->bits_per_coded_sample = 24;
-  const ImageDescription* d =
-      track.media && track.media->described ? &track.media->description : nullptr;
-  par->width = d ? d->width : track.width;
-  par->height = d ? d->height : track.height;
-  if (track.media) track.stream->time_base = AVRational{1, track.media->timeScale};
-}
-
-// The muxer needs every stream's format before the first byte of data.
-OSErr writeHeader(QtMovie& movie) {
-  if (movie.headerWritten) return noErr;
-  auto file = files().find(movie.fileRef);
-  if (movie.fileRef == 0 || file == files().end()) return fnOpnErr;
-  TimeScale trackScale = kMovieTimeScale;
-  for (auto& track : movie.tracks) {
-    if (!track->media) return invalidMedia;
-    if (track->width <= 0 || track->height <= 0) return paramErr;
-    describeStream(*track);
-    trackScale = track->media->timeScale;
+// The movie atom of everything written so far; tracks without media have
+// nothing to index yet.
+std::vector<uint8_t> indexOf(const QtMovie& movie) {
+  std::vector<qt::TrackTables> tables;
+  for (const auto& track : movie.tracks) {
+    const QtMedia* media = track->media.get();
+    if (!media) continue;
+    qt::TrackTables t;
+    t.width = track->width;
+    t.height = track->height;
+    t.timeScale = media->timeScale;
+    t.description = media->described ? &media->description : nullptr;
+    t.sizes = &media->sizes;
+    t.durations = &media->durations;
+    t.chunks = &media->chunks;
+    t.syncSamples = media->allSync ? nullptr : &media->syncSamples;
+    tables.push_back(t);
   }
-  movie.format->pb = file->second.io;
-  AVDictionary* options = nullptr;
-  // Without these the muxer picks its own time scales; the stream time base
-  // alone is not kept.
-  av_dict_set_int(&options, "movie_timescale", kMovieTimeScale, 0);
-  av_dict_set_int(&options, "video_track_timescale", trackScale, 0);
-  int ret = avformat_write_header(movie.format, &options);
-  av_dict_free(&options);
-  if (ret < 0) return avToOSErr(ret);
-  movie.headerWritten = true;
-  return noErr;
+  return qt::movieAtom(kMovieTimeScale, tables);
 }
 
-QtMovie* liveMovie(Movie m) { return m && liveMovies().count(m) ? m : nullptr; }
-QtTrack* liveTrack(Track t) { return t && liveTracks().count(t) ? t : nullptr; }
-QtMedia* liveMediaOf(Media m) { return m && liveMedia().count(m) ? m : nullptr; }
+// The index as it stands, into the file. A failure keeps the last one in
+// force; the next sample tries again.
+int writeIndex(QtMovie& movie) {
+  qt::MovieFile* file = fileOf(movie);
+  if (!file) return EBADF;
+  int err;
+  try {
+    err = file->writeIndex(indexOf(movie));
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  }
+  if (err == 0) movie.lastIndex = Clock::now();
+  return err;
+}
 
-void detachFile(QtMovie& movie) {
-  movie.fileRef = 0;
-  if (movie.format) movie.format->pb = nullptr;
+// Room for one more entry, so that the additions below cannot fail halfway.
+template <class T>
+void roomForOne(std::vector<T>& v) {
+  if (v.size() == v.capacity()) v.reserve(v.capacity() * 2 + 64);
+}
+
+void addSampleToTables(QtMedia& media, int64_t offset, uint32_t size, TimeValue duration,
+                       bool sync) {
+  roomForOne(media.sizes);
+  roomForOne(media.durations);
+  roomForOne(media.chunks);
+  roomForOne(media.syncSamples);
+  if (!sync && media.allSync) media.syncSamples.reserve(media.sizes.size() + 64);
+  uint32_t number = static_cast<uint32_t>(media.sizes.size() + 1);
+  media.sizes.push_back(size);
+  uint32_t units = static_cast<uint32_t>(duration);
+  if (!media.durations.empty() && media.durations.back().duration == units)
+    media.durations.back().samples++;
+  else
+    media.durations.push_back({1, units});
+  // A sample right after the previous one continues its chunk.
+  if (!media.chunks.empty() && media.chunkEnd == offset)
+    media.chunks.back().samples++;
+  else
+    media.chunks.push_back({offset, 1});
+  media.chunkEnd = offset + size;
+  if (!sync && media.allSync) {
+    media.allSync = false;
+    for (uint32_t n = 1; n < number; n++) media.syncSamples.push_back(n);
+  }
+  if (sync && !media.allSync) media.syncSamples.push_back(number);
 }
 }  // namespace
+
+namespace qt {
+void setIndexInterval(double seconds) { indexInterval = seconds; }
+
+int writeMovieIndex(Movie theMovie) {
+  QtMovie* movie = liveMovie(theMovie);
+  return movie ? writeIndex(*movie) : EBADF;
+}
+}  // namespace qt
 
 void initializeQuicktime() { started = true; }
 
@@ -191,42 +239,54 @@ OSErr CreateMovieFile(const FSSpec* fileSpec, OSType, ScriptCode, long createMov
   bool exists = stat(fileSpec->path, &info) == 0;
   if (exists && !(createMovieFileFlags & createMovieFileDeleteCurFile)) return setError(dupFNErr);
 
-  auto movie = std::make_unique<QtMovie>();
-  if (avformat_alloc_output_context2(&movie->format, nullptr, "mov", nullptr) < 0)
+  std::unique_ptr<qt::MovieFile> file;
+  std::unique_ptr<QtMovie> movie;
+  try {
+    file = std::make_unique<qt::MovieFile>();
+    movie = std::make_unique<QtMovie>();
+  } catch (const std::bad_alloc&) {
     return setError(memFullErr);
-  AVIOContext* io = nullptr;
-  // The "file:" prefix keeps a ':' in the name from being read as a protocol.
-  std::string url = std::string("file:") + fileSpec->path;
-  int ret = avio_open(&io, url.c_str(), AVIO_FLAG_WRITE);
-  if (ret < 0) {
-    avformat_free_context(movie->format);
-    return setError(avToOSErr(ret));
   }
-  short ref = nextFileRef;
-  while (ref == 0 || files().count(ref)) ref++;
-  nextFileRef = static_cast<short>(ref + 1);
-  movie->fileRef = ref;
-  files()[ref] = MovieFile{io, movie.get()};
-  *resRefNum = ref;
-  *newmovie = movie.get();
-  liveMovies().insert(movie.release());
+  if (int err = file->create(fileSpec->path)) return setError(errnoToOSErr(err));
+  try {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    short ref = nextFileRef;
+    while (ref == 0 || files.count(ref)) ref++;
+    liveMovies.insert(movie.get());
+    files[ref] = MovieFileEntry{std::move(file), movie.get()};
+    nextFileRef = static_cast<short>(ref + 1);
+    movie->fileRef = ref;
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveMovies.erase(movie.get());
+    return setError(memFullErr);
+  }
+  // From here on the file is a movie, with nothing in it yet.
+  writeIndex(*movie);
+  *resRefNum = movie->fileRef;
+  *newmovie = movie.release();
   return setError(noErr);
 }
 
 Track NewMovieTrack(Movie theMovie, Fixed width, Fixed height, short) {
   QtMovie* movie = liveMovie(theMovie);
   if (!movie) return setError(invalidMovie), nullptr;
-  if (movie->headerWritten) return setError(paramErr), nullptr;
-  AVStream* stream = avformat_new_stream(movie->format, nullptr);
-  if (!stream) return setError(memFullErr), nullptr;
-  auto track = std::make_unique<QtTrack>();
-  track->movie = movie;
-  track->width = width >> 16;
-  track->height = height >> 16;
-  track->stream = stream;
-  Track t = track.get();
-  movie->tracks.push_back(std::move(track));
-  liveTracks().insert(t);
+  if (movie->sampled || movie->finished) return setError(paramErr), nullptr;
+  Track t = nullptr;
+  try {
+    auto track = std::make_unique<QtTrack>();
+    track->movie = movie;
+    track->width = width >> 16;
+    track->height = height >> 16;
+    t = track.get();
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveTracks.insert(t);
+    movie->tracks.push_back(std::move(track));
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveTracks.erase(t);
+    return setError(memFullErr), nullptr;
+  }
   setError(noErr);
   return t;
 }
@@ -237,12 +297,20 @@ Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handl
   if (!track) return setError(invalidTrack), nullptr;
   if (mediaType != VideoMediaType) return setError(noMediaHandler), nullptr;
   if (dataRef) return setError(couldNotResolveDataRef), nullptr;
-  if (timeScale <= 0 || track->media || track->movie->headerWritten)
+  if (timeScale <= 0 || track->media || track->movie->sampled || track->movie->finished)
     return setError(paramErr), nullptr;
-  track->media = std::make_unique<QtMedia>();
-  track->media->track = track;
-  track->media->timeScale = timeScale;
-  liveMedia().insert(track->media.get());
+  try {
+    auto media = std::make_unique<QtMedia>();
+    media->track = track;
+    media->timeScale = timeScale;
+    std::lock_guard<std::mutex> lock(tablesLock);
+    liveMedia.insert(media.get());
+    track->media = std::move(media);
+  } catch (const std::bad_alloc&) {
+    return setError(memFullErr), nullptr;
+  }
+  // The track is in the file from now on, without samples until they come.
+  writeIndex(*track->movie);
   setError(noErr);
   return track->media.get();
 }
@@ -262,10 +330,11 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
   if (!media) return setError(invalidMedia);
   QtMovie& movie = *media->track->movie;
   if (movie.finished) return setError(paramErr);
-  if (movie.fileRef == 0) return setError(fnOpnErr);
+  qt::MovieFile* file = fileOf(movie);
+  if (!file) return setError(fnOpnErr);
   long available = GetHandleSize(dataIn);
   if (!qt::isLiveHandle(dataIn) || inOffset < 0 || size == 0 || numberOfSamples != 1 ||
-      static_cast<unsigned long>(inOffset) > static_cast<unsigned long>(available) ||
+      size > 0xFFFFFFFFul || static_cast<unsigned long>(inOffset) > static_cast<unsigned long>(available) ||
       size > static_cast<unsigned long>(available - inOffset))
     return setError(paramErr);
   if (durationPerSample <= 0) return setError(invalidDuration);
@@ -277,32 +346,34 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
   std::memcpy(&d, *descHandle, sizeof d);
   if (d.cType != kJpeg) return setError(badImageDescription);
   if (!media->described) {
-    if (movie.headerWritten || d.width <= 0 || d.height <= 0)
-      return setError(badImageDescription);
-    media->description = d;
-    media->described = true;
+    if (d.width <= 0 || d.height <= 0) return setError(badImageDescription);
   } else if (d.width != media->description.width || d.height != media->description.height) {
     // The file holds one sample description per track.
     return setError(badImageDescription);
   }
-  OSErr err = writeHeader(movie);
-  if (err != noErr) return setError(err);
 
-  AVPacket* packet = av_packet_alloc();
-  if (!packet) return setError(memFullErr);
-  AVRational mediaBase{1, media->timeScale};
-  AVStream* stream = media->track->stream;
-  packet->data = reinterpret_cast<uint8_t*>(*dataIn + inOffset);
-  packet->size = static_cast<int>(size);
-  packet->stream_index = stream->index;
-  packet->pts = packet->dts = av_rescale_q(media->duration, mediaBase, stream->time_base);
-  packet->duration = av_rescale_q(durationPerSample, mediaBase, stream->time_base);
-  packet->flags = (sampleFlags & mediaSampleNotSync) ? 0 : AV_PKT_FLAG_KEY;
-  int ret = av_write_frame(movie.format, packet);
-  av_packet_free(&packet);
-  if (ret < 0) return setError(avToOSErr(ret));
+  int64_t offset = 0;
+  int err = file->appendSample(reinterpret_cast<const uint8_t*>(*dataIn + inOffset), size, &offset);
+  // A sample that could not be written is lost alone: the movie goes on
+  // with the next one.
+  if (err) return setError(errnoToOSErr(err));
+  if (!media->described) {
+    media->description = d;
+    media->described = true;
+  }
+  movie.sampled = true;
+  try {
+    addSampleToTables(*media, offset, static_cast<uint32_t>(size), durationPerSample,
+                      !(sampleFlags & mediaSampleNotSync));
+  } catch (const std::bad_alloc&) {
+    // Written, but not in the tables: no index will name it.
+    return setError(memFullErr);
+  }
   if (sampleTime) *sampleTime = media->duration;
   media->duration += durationPerSample;
+
+  std::chrono::duration<double> since = Clock::now() - movie.lastIndex;
+  if (indexInterval > 0 && since.count() >= indexInterval) writeIndex(movie);
   return setError(noErr);
 }
 
@@ -328,39 +399,46 @@ OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr25
   if (!movie) return setError(invalidMovie);
   if (resRefNum == 0 || resRefNum != movie->fileRef) return setError(rfNumErr);
   if (movie->finished) return setError(paramErr);
-  OSErr err = writeHeader(*movie);
-  if (err != noErr) return setError(err);
-  int ret = av_write_trailer(movie->format);
+  qt::MovieFile* file = fileOf(*movie);
+  if (!file) return setError(fnOpnErr);
   movie->finished = true;
-  if (ret >= 0) avio_flush(movie->format->pb);
-  if (ret >= 0 && movie->format->pb->error < 0) ret = movie->format->pb->error;
-  if (ret < 0) return setError(avToOSErr(ret));
+  int err;
+  try {
+    err = file->finish(indexOf(*movie));
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  }
+  if (err) return setError(errnoToOSErr(err));
   if (resId) *resId = movieInDataForkResID;
   return setError(noErr);
 }
 
 OSErr CloseMovieFile(short resRefNum) {
-  auto file = files().find(resRefNum);
-  if (file == files().end()) return setError(rfNumErr);
-  if (file->second.movie && liveMovies().count(file->second.movie))
-    detachFile(*file->second.movie);
-  int ret = avio_closep(&file->second.io);
-  files().erase(file);
-  return setError(avToOSErr(ret));
+  std::unique_ptr<qt::MovieFile> file;
+  {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    auto it = files.find(resRefNum);
+    if (it == files.end()) return setError(rfNumErr);
+    if (it->second.movie && liveMovies.count(it->second.movie)) it->second.movie->fileRef = 0;
+    file = std::move(it->second.file);
+    files.erase(it);
+  }
+  // A movie not finished stays readable through its last index.
+  return setError(errnoToOSErr(file->close()));
 }
 
 void DisposeMovie(Movie theMovie) {
   QtMovie* movie = liveMovie(theMovie);
   if (!movie) return;
-  auto file = files().find(movie->fileRef);
-  if (file != files().end()) file->second.movie = nullptr;
-  for (auto& track : movie->tracks) {
-    if (track->media) liveMedia().erase(track->media.get());
-    liveTracks().erase(track.get());
+  {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    auto file = files.find(movie->fileRef);
+    if (file != files.end()) file->second.movie = nullptr;
+    for (auto& track : movie->tracks) {
+      if (track->media) liveMedia.erase(track->media.get());
+      liveTracks.erase(track.get());
+    }
+    liveMovies.erase(movie);
   }
-  // The file, if still open, belongs to its reference, not to the context.
-  movie->format->pb = nullptr;
-  avformat_free_context(movie->format);
-  liveMovies().erase(movie);
   delete movie;
 }

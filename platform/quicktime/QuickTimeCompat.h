@@ -1,10 +1,12 @@
 // The part of the QuickTime movie toolbox, image compression, offscreen
 // pictures and memory handles that the movie recorder calls, under the
-// QuickTime names and result codes. Underneath, movies are written by
-// libavformat's QuickTime (mov) muxer and pictures compressed by libjpeg-turbo.
+// QuickTime names and result codes. Underneath, movie files are written by a
+// writer of our own that keeps them readable while they grow (QtMovieFile.h)
+// and pictures are compressed by libjpeg-turbo.
 //
-// Everything here is for the main thread only: there is one current
-// graphics world and one last movies error per process.
+// Any thread may call these, as long as each movie, world and handle is used
+// by one thread at a time. The last movies error is per thread; there is one
+// current graphics world per process.
 #pragma once
 #include <cstdint>
 
@@ -228,7 +230,11 @@ Media NewTrackMedia(Track theTrack, OSType mediaType, TimeScale timeScale, Handl
 OSErr BeginMediaEdits(Media theMedia);
 OSErr EndMediaEdits(Media theMedia);
 // One JPEG sample per call, of the format described by its description
-// handle (an ImageDescriptionHandle), written to the movie file at once.
+// handle (an ImageDescriptionHandle), written to the movie file at once. A
+// sample that cannot be written (dskFulErr on a full disk) is lost alone;
+// the next one is tried normally. While samples come, the movie's index is
+// written into the file at least every half second, so the file reads as a
+// movie of the samples so far even if the process dies.
 OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long size,
                      TimeValue durationPerSample, SampleDescriptionHandle sampleDescriptionH,
                      long numberOfSamples, short sampleFlags, TimeValue* sampleTime);
@@ -237,9 +243,11 @@ TimeValue GetMediaDuration(Media theMedia);
 // at rate 1.
 OSErr InsertMediaIntoTrack(Track theTrack, TimeValue trackStart, TimeValue mediaTime,
                            TimeValue mediaDuration, Fixed mediaRate);
-// Writes the movie's header into the file's data fork: the file plays from
-// then on. No sample can be added afterwards.
+// Writes the movie's final index into the file's data fork and gives the
+// media data its exact size: an ordinary finished movie. No sample can be
+// added afterwards.
 OSErr AddMovieResource(Movie theMovie, short resRefNum, short* resId, ConstStr255Param resName);
+// A movie file closed without AddMovieResource reads as its last index.
 OSErr CloseMovieFile(short resRefNum);
 void DisposeMovie(Movie theMovie);
 OSErr GetMoviesError();

@@ -1,32 +1,23 @@
 #!/bin/bash
 # Records "test.mov" with the real pointer_rays under Xvfb, driven by
-# xdotool, and reads the movie with ffprobe, GStreamer and mediainfo; then
-# checks that quitting while recording (Escape, SIGTERM) keeps a playable
-# movie, and the console lines when the data folder is missing.
+# xdotool, into its data folder as the build made it, and reads the movie
+# with ffprobe, GStreamer and mediainfo; then checks that quitting while
+# recording (Escape, SIGTERM) keeps a playable movie, and the console lines
+# when the data folder is missing (a copy of the program elsewhere).
 # Usage: e2e_recording.sh POINTER_RAYS_EXECUTABLE X_CLOSE_WINDOW_EXECUTABLE
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 program="$1"
 closer="$2"
-
-# The program runs from a copy of its own, so its data folder (beside the
-# executable) is this test's and no other test's.
-install_copy() {  # install_copy DIR [with-data]
-  mkdir -p "$1"
-  cp "$program" "$1/pointer_rays"
-  if [[ "${2:-}" == with-data ]]; then mkdir -p "$1/data"; fi
-}
-
-probe() {  # probe FILE ENTRY: one stream field of the video stream
-  ffprobe -v error -select_streams v:0 -show_entries "stream=$2" -of default=nw=1:nk=1 "$1"
-}
+use_built_data "$program"
+trap 'restore_built_data; e2e_cleanup' EXIT
+movie="$(dirname "$program")/data/test.mov"
 
 start_xvfb 1024x768
 
 # 1. 'x' ... 'c': a movie every reader takes alike, whose frames are what
 #    the window showed.
-run="$E2E_TMP/run"
-install_copy "$run" with-data
-start_program "$run/pointer_rays"
+start_program "$program"
 wait_for_window "$PROGRAM_PID"
 focus_window
 xdotool key x
@@ -43,7 +34,6 @@ done
 sleep 0.3
 xdotool key c
 sleep 0.5
-movie="$run/data/test.mov"
 [[ -s "$movie" ]] || fail "no movie written"
 [[ ! -s "$E2E_TMP/out" ]] || fail "unexpected console output: $(cat "$E2E_TMP/out")"
 
@@ -92,9 +82,8 @@ wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not quit on Escape"
 
 # 2. Quitting while recording finishes the movie, however the program ends.
 for how in Escape SIGTERM SIGINT close; do
-  dir="$E2E_TMP/quit-$how"
-  install_copy "$dir" with-data
-  start_program "$dir/pointer_rays"
+  rm -f "$movie"
+  start_program "$program"
   wait_for_window "$PROGRAM_PID"
   focus_window
   xdotool key x
@@ -106,16 +95,17 @@ for how in Escape SIGTERM SIGINT close; do
     *) kill -"${how#SIG}" "$PROGRAM_PID" ;;
   esac
   wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not end on $how"
-  n="$(probe "$dir/data/test.mov" nb_frames)"
+  n="$(probe "$movie" nb_frames)"
   ((n >= 5)) || fail "$how while recording: movie has '$n' frames"
-  gst="$(gst-discoverer-1.0 "$dir/data/test.mov" 2>&1 || true)"
+  gst="$(gst-discoverer-1.0 "$movie" 2>&1 || true)"
   grep -q "video #1: JPEG" <<<"$gst" || fail "$how while recording: GStreamer cannot read the movie: $gst"
 done
 
 # 3. No data folder: the file step's message with its code, then the bail
 #    line; 'c' and the frames after it print nothing.
 dir="$E2E_TMP/no-data"
-install_copy "$dir"
+mkdir -p "$dir"
+cp "$program" "$dir/pointer_rays"
 start_program "$dir/pointer_rays"
 wait_for_window "$PROGRAM_PID"
 focus_window

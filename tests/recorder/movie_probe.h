@@ -92,3 +92,23 @@ inline bool fileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+
+// Frames GStreamer's QuickTime demuxer hands on: -1 when it reads no stream.
+inline int gstreamerFrames(const std::string& path) {
+  std::string out = runCommand("gst-launch-1.0 filesrc location=" + shellQuote(path) +
+                               " ! qtdemux ! fakesink silent=false -v 2>&1");
+  if (out.find("chain") == std::string::npos &&
+      out.find("ERROR") != std::string::npos)
+    return -1;
+  int n = 0;
+  for (size_t at = out.find("chain"); at != std::string::npos; at = out.find("chain", at + 1)) n++;
+  return n;
+}
+
+// mediainfo's video fields "format|width|height|frame count".
+inline std::string mediainfoVideo(const std::string& path) {
+  std::string out = runCommand("mediainfo --Inform='Video;%Format%|%Width%|%Height%|%FrameCount%' " +
+                               shellQuote(path));
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}

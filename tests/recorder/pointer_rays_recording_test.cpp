@@ -1,7 +1,9 @@
 // Recording from a real program: pointer_rays driven through the test
-// runner, its "test.mov" read back and compared with the window's pixels.
+// runner, recording into its built data folder as it is, its "test.mov" read
+// back and compared with the window's pixels.
 #include <gtest/gtest.h>
 
+#include "built_data_folder.h"
 #include "movie_probe.h"
 #include "ofAppTestRunner.h"
 #include "testApp.h"
@@ -9,9 +11,13 @@
 namespace {
 class PointerRaysRecording : public testing::Test {
  protected:
-  void SetUp() override { ofSetDataPathRoot(dir.path()); }
-  std::string movie() const { return dir / "test.mov"; }
-  TempFolder dir;
+  void SetUp() override {
+    ASSERT_TRUE(data.exists()) << "the build made no data folder " << data.path();
+    ofSetDataPathRoot(data.path());
+  }
+  void TearDown() override { ofSetDataPathRoot(""); }
+  std::string movie() const { return data.movie(); }
+  BuiltDataFolder data{"pointer_rays"};
 };
 
 bool isCyan(const ofColor& c) { return c.r < 40 && c.g > 215 && c.b > 215; }

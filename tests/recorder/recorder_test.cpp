@@ -2,32 +2,18 @@
 // and ffmpeg, and its console lines compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "movie_layout.h"
 #include "movie_probe.h"
+#include "recorder_frames.h"
 #include "ofQtSaver.h"
 #include "ofRecordingControls.h"
 
 namespace {
-// A smooth picture with a bright square whose place depends on `index`, so
-// that frames differ and a swapped or sheared frame shows.
-std::vector<unsigned char> makeFrame(int width, int height, int index) {
-  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-  int squareX = (index * 13) % (width - 16), squareY = (index * 7) % (height - 16);
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      bool inSquare = x >= squareX && x < squareX + 16 && y >= squareY && y < squareY + 16;
-      p[0] = inSquare ? 250 : static_cast<unsigned char>(x * 255 / width);
-      p[1] = inSquare ? 240 : static_cast<unsigned char>(y * 255 / height);
-      p[2] = inSquare ? 30 : 128;
-    }
-  return rgb;
-}
-
-const float kThirtieth = 1.0f / 30.0f;
-
 // Records `count` frames of width x height into path and closes the movie.
 void recordMovie(const std::string& path, int width, int height, int count) {
   ofQtSaver saver;
@@ -70,10 +56,68 @@ TEST(MovieRecorder, ClosedMovieIsOneJpegTrackOfTwentyUnitFramesAt600) {
   ASSERT_EQ(packets.size(), 9u);
   for (auto& p : packets) EXPECT_EQ(p.duration, 20);
 
-  // The movie is a QuickTime file: 'qt  ' brand, header after the data.
+  // The movie is a QuickTime file: 'qt  ' brand, and its movie atom.
   std::string bytes = readFile(path);
-  EXPECT_EQ(bytes.substr(4, 8), "ftypqt  ");
+  EXPECT_EQ(bytes.substr(0, 20), std::string("\0\0\0\x14" "ftypqt  \0\0\x02\0qt  ", 20));
   EXPECT_NE(bytes.find("moov"), std::string::npos);
+}
+
+namespace {
+// The leaf atoms of a file's movie atom, by path ("moov/trak/tkhd"), with
+// their contents. The chunk offsets are left out (the two writers lay the
+// file out differently), and so is a pixel aspect atom in the sample entry.
+std::vector<std::pair<std::string, std::string>> movieLeaves(const std::string& bytes) {
+  using namespace movie_layout_detail;
+  std::vector<std::pair<std::string, std::string>> leaves;
+  std::string problem;
+  std::vector<Atom> top;
+  if (!children(bytes, 0, bytes.size(), &top, true, &problem)) return leaves;
+  const std::vector<std::string> containers = {"moov", "trak", "edts", "mdia", "minf",
+                                               "dinf", "stbl", "udta"};
+  std::function<void(const Atom&, const std::string&)> walk = [&](const Atom& a,
+                                                                  const std::string& path) {
+    std::string here = path + "/" + a.type;
+    if (std::find(containers.begin(), containers.end(), a.type) != containers.end()) {
+      std::vector<Atom> kids;
+      if (children(bytes, a.body, a.at + a.size, &kids, false, &problem))
+        for (const Atom& k : kids) walk(k, here);
+      return;
+    }
+    std::string content = bytes.substr(a.body, a.at + a.size - a.body);
+    if (a.type == "stco" || a.type == "co64") content = content.substr(0, 8);  // count only
+    // The sample entry without its size and without what follows its
+    // 78 bytes of fields.
+    if (a.type == "stsd") content = content.substr(0, 8) + content.substr(12, 82);
+    leaves.push_back({here, content});
+  };
+  for (const Atom& a : top)
+    if (a.type == "moov") walk(a, "");
+  return leaves;
+}
+}  // namespace
+
+// The finished movie's index is what libavformat's QuickTime muxer writes for
+// the same samples, atom for atom: the movie reads as it always did.
+TEST(MovieRecorder, FinishedIndexIsTheMuxersForTheSameSamples) {
+  TempFolder dir;
+  std::string path = dir / "ours.mov";
+  ofQtSaver saver;
+  saver.openMovie(200, 150, path);
+  for (int i = 0; i < 12; i++)
+    saver.appendFrame(makeFrame(200, 150, i).data(), i == 5 ? 1.0f / 15.0f : kThirtieth);
+  saver.closeMovie();
+  std::string remuxed = dir / "muxer.mov";
+  runCommand("ffmpeg -v error -y -i " + shellQuote(path) +
+             " -c copy -movie_timescale 600 -video_track_timescale 600 -f mov " +
+             shellQuote(remuxed));
+  auto ours = movieLeaves(readFile(path));
+  auto theirs = movieLeaves(readFile(remuxed));
+  ASSERT_FALSE(theirs.empty()) << "ffmpeg wrote no movie";
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t i = 0; i < ours.size(); i++) {
+    EXPECT_EQ(ours[i].first, theirs[i].first);
+    EXPECT_EQ(ours[i].second, theirs[i].second) << ours[i].first;
+  }
 }
 
 TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
@@ -271,16 +315,14 @@ TEST(MovieRecorder, CompressionFailureKeepsTheFramesSoFar) {
   EXPECT_EQ(probeStream(dir / "broken.mov")["nb_frames"], "2");
 }
 
-TEST(MovieRecorder, FullDiskIsReportedForSamplesAndTheClose) {
+// A disk with no room at all: the movie file cannot even be laid out.
+TEST(MovieRecorder, FullDiskAtOpeningFailsTheFileStep) {
   ofQtSaver saver;
   Console console;
   saver.openMovie(320, 240, "/dev/full");
-  ASSERT_TRUE(saver.isOpen);
   for (int i = 0; i < 3; i++) saver.appendFrame(makeFrame(320, 240, i).data(), kThirtieth);
   saver.closeMovie();
-  std::string text = console.text();
-  EXPECT_NE(text.find("AddMediaSample failed -34\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("AddMovieResource failed -34\n"), std::string::npos) << text;
+  EXPECT_EQ(console.text(), "CreateMovieFile failed -34\ngot to bail somehows \n");
   EXPECT_FALSE(saver.isOpen);
   EXPECT_EQ(saver.fileRefNum, 0);
 }
@@ -297,7 +339,10 @@ TEST(MovieRecorder, CompressorListHoldsJpeg) {
   EXPECT_EQ(saver.compressorType, FOUR_CHAR_CODE("jpeg"));
 }
 
-TEST(MovieRecorder, MovieWithoutFramesClosesQuietly) {
+// A movie closed before its first frame still holds its track, with no
+// samples: ffprobe lists the stream and mediainfo the video; GStreamer's
+// demuxer leaves out a track without samples.
+TEST(MovieRecorder, MovieWithoutFramesKeepsItsTrack) {
   TempFolder dir;
   Console console;
   ofQtSaver saver;
@@ -305,7 +350,14 @@ TEST(MovieRecorder, MovieWithoutFramesClosesQuietly) {
   saver.closeMovie();
   EXPECT_EQ(console.text(), "");
   EXPECT_FALSE(saver.isOpen);
-  EXPECT_NE(readFile(dir / "empty.mov").find("moov"), std::string::npos);
+
+  auto stream = probeStream(dir / "empty.mov");
+  EXPECT_EQ(stream["codec_tag_string"], "jpeg");
+  EXPECT_EQ(stream["width"], "64");
+  EXPECT_EQ(stream["height"], "48");
+  EXPECT_EQ(stream["time_base"], "1/600");
+  EXPECT_EQ(stream["duration_ts"], "0");
+  EXPECT_EQ(mediainfoVideo(dir / "empty.mov"), "JPEG|64|48|0");
 }
 
 // Grabs of another size than the movie (the window switched to or from full

@@ -1,6 +1,8 @@
-// Recording from target_chase: its marker's thin lines and its movie.
+// Recording from target_chase into its built data folder as it is: its
+// marker's thin lines and its movie.
 #include <gtest/gtest.h>
 
+#include "built_data_folder.h"
 #include "movie_probe.h"
 #include "ofAppTestRunner.h"
 #include "testApp.h"
@@ -10,8 +12,9 @@ bool isCyan(const ofColor& c) { return c.r < 40 && c.g > 215 && c.b > 215; }
 }  // namespace
 
 TEST(TargetChaseRecording, ThinMarkerAndOneFramePerUpdate) {
-  TempFolder dir;
-  ofSetDataPathRoot(dir.path());
+  BuiltDataFolder data("target_chase");
+  ASSERT_TRUE(data.exists()) << "the build made no data folder " << data.path();
+  ofSetDataPathRoot(data.path());
   ofAppTestRunner r(new testApp(), 1024, 768);
   r.frame(2);
   r.key('x');
@@ -25,8 +28,9 @@ TEST(TargetChaseRecording, ThinMarkerAndOneFramePerUpdate) {
   r.frame(3);
   r.key('c');
 
-  auto stream = probeStream(dir / "test.mov");
+  auto stream = probeStream(data.movie());
   EXPECT_EQ(stream["codec_tag_string"], "jpeg");
   EXPECT_EQ(stream["width"], "1024");
   EXPECT_EQ(stream["nb_frames"], "4");
+  ofSetDataPathRoot("");
 }

@@ -1,0 +1,57 @@
+#!/bin/bash
+# A full disk while recording: pointer_rays records into a small file system
+# mounted over its data folder, which fills up and then has room again. Each
+# frame that did not fit says "AddMediaSample failed -34" and nothing else;
+# the movie stays readable while the disk is full, and 'c' closes it playable
+# with the frames written after the room came back.
+#
+# The small file system lives in a mount namespace of this script's own
+# (root, or an unprivileged user namespace where the kernel allows one), so
+# the real data folder is never touched and nothing is left mounted.
+# Usage: e2e_full_disk.sh POINTER_RAYS_EXECUTABLE
+if [[ -z "${E2E_FULL_DISK_NAMESPACE:-}" ]]; then
+  export E2E_FULL_DISK_NAMESPACE=1
+  if [[ "$(id -u)" == 0 ]]; then
+    exec unshare --mount --propagation private bash "$0" "$@"
+  elif unshare --map-root-user --mount true 2>/dev/null; then
+    exec unshare --map-root-user --mount --propagation private bash "$0" "$@"
+  fi
+  echo "SKIPPED: mounting a small file system needs root or user namespaces (CI runs as root)"
+  exit 77
+fi
+
+source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
+program="$1"
+data="$(dirname "$program")/data"
+[[ -d "$data" ]] || fail "the build made no data folder $data"
+mount -t tmpfs -o size=8m tmpfs "$data" || fail "cannot mount a small file system over $data"
+movie="$data/test.mov"
+
+start_xvfb 1024x768
+start_program "$program"
+wait_for_window "$PROGRAM_PID"
+focus_window
+xdotool mousemove --sync 400 300
+xdotool key x
+sleep 1
+# Full: everything the file system has left goes to a filler file.
+dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null || true
+sleep 1.5
+cp "$movie" "$E2E_TMP/while-full.mov"
+rm -f "$data/filler"
+sleep 1.5
+xdotool key c
+sleep 0.5
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not quit"
+
+lost="$(grep -c '^AddMediaSample failed -34$' "$E2E_TMP/out" || true)"
+others="$(grep -v '^AddMediaSample failed -34$' "$E2E_TMP/out" || true)"
+[[ -z "$others" ]] || fail "console lines besides the lost frames': $others"
+((lost >= 30)) || fail "only $lost frames reported lost in 1.5 s of a full disk"
+full="$(readers_agree "$E2E_TMP/while-full.mov" 1024 768)"
+cp "$movie" "$E2E_TMP/closed.mov"
+closed="$(readers_agree "$E2E_TMP/closed.mov" 1024 768)"
+echo "$lost frames lost to the full disk; $full frames readable while it was full, $closed in the closed movie"
+((closed >= full + 45)) || fail "the closed movie has $closed frames: the frames after the room came back are missing"
