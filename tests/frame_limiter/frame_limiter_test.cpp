@@ -3,8 +3,8 @@
 // back instead of waiting a further period after each.
 #include <gtest/gtest.h>
 
-#include "ofAppInternal.h"
 #include "ofAppRunner.h"
+#include "ofAppTestSupport.h"
 
 namespace {
 

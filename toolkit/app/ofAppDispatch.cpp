@@ -6,6 +6,7 @@
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGraphicsInternal.h"
+#include "ofUtils.h"
 
 namespace ofInternal {
 
@@ -157,4 +158,6 @@ int ofGetMouseY() { return frame().mouseY; }
 
 int ofGetWidth() { return window().width; }
 int ofGetHeight() { return window().height; }
+float ofRandomWidth() { return ofRandom(0.f, static_cast<float>(ofGetWidth())); }
+float ofRandomHeight() { return ofRandom(0.f, static_cast<float>(ofGetHeight())); }
 int ofGetWindowMode() { return window().fullscreen ? OF_FULLSCREEN : OF_WINDOW; }

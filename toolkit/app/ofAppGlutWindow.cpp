@@ -21,6 +21,7 @@
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGLContext.h"
+#include "ofGraphicsInternal.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -216,6 +217,7 @@ void noteWindowSize(int width, int height) {
 
 void openWindow(int width, int height, int mode) {
   startGlut();
+  readWindowSizeFrom(ofGetWidth, ofGetHeight);
   WindowState& w = window();
   glutInitDisplayMode(GLUT_RGBA | GLUT_ALPHA | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowPosition(0, 0);

@@ -10,8 +10,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "ofAppRunner.h"
-
 int ofToInt(const std::string& text) {
   int value = 0;
   std::istringstream in(text);
@@ -64,9 +62,6 @@ float ofRandom(float min, float max) {
     value = std::nextafter(max, min);
   return value;
 }
-
-float ofRandomWidth() { return ofRandom(0.f, static_cast<float>(ofGetWidth())); }
-float ofRandomHeight() { return ofRandom(0.f, static_cast<float>(ofGetHeight())); }
 
 void ofSeedRandom(int seed) { std::srand(static_cast<unsigned>(seed)); }
 
