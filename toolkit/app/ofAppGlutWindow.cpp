@@ -24,6 +24,7 @@
 #include "ofGraphicsInternal.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofUtilsInternal.h"
 
 using namespace ofInternal;
 

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "ofUtilsInternal.h"
+
 int ofToInt(const std::string& text) {
   int value = 0;
   std::istringstream in(text);

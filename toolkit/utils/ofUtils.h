@@ -22,12 +22,6 @@ std::string ofToUpper(const std::string& text);
 float ofRandom(float max);              // uniform in [0, max)
 float ofRandom(float min, float max);   // uniform in [min, max)
 void ofSeedRandom();
-namespace ofInternal {
-// Absolute path of the running executable ("" when it cannot be told).
-std::string executablePath();
-// One generator draw (0..RAND_MAX) scaled into [0, max).
-float scaleRandom(int draw, float max);
-}
 void ofSeedRandom(int seed);
 
 // Time since the toolkit started.
