@@ -20,14 +20,10 @@ FrameState& frame() {
   return state;
 }
 
-namespace {
-uint64_t (*frameClock)() = nullptr;
-}
-
-void setFrameClock(uint64_t (*clock)()) { frameClock = clock; }
+void setFrameClock(uint64_t (*clock)()) { frame().clock = clock; }
 
 uint64_t nowMicros() {
-  if (frameClock) return frameClock();
+  if (uint64_t (*clock)() = frame().clock) return clock();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());

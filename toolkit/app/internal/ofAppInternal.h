@@ -44,6 +44,7 @@ struct FrameState {
   uint64_t lastFrameEndMicros = 0;  // for the measured rate
   bool exitRequested = false;
   int mouseX = 0, mouseY = 0;  // latest pointer position (ofGetMouseX/Y)
+  uint64_t (*clock)() = nullptr;  // simulated time of a test; nullptr: the steady clock
 };
 
 WindowState& window();
