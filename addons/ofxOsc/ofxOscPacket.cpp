@@ -42,12 +42,17 @@ void checkMessageLayout(const char* data, size_t size) {
   if (at >= size || data[at] != ',') throw osc::MalformedMessageException("no type tags");
   size_t tags = at + 1;
   at = paddedStringEnd(data, size, at);
+  int arrayDepth = 0;  // oscpack refuses arrays left open
   for (const char* tag = data + tags; *tag; tag++) {
     size_t need = 0;
     switch (*tag) {
       case 'i': case 'f': case 'c': case 'r': case 'm': need = 4; break;
       case 'h': case 't': case 'd': need = 8; break;
-      case 'T': case 'F': case 'N': case 'I': case '[': case ']': break;
+      case 'T': case 'F': case 'N': case 'I': break;
+      case '[': arrayDepth++; break;
+      case ']':
+        if (--arrayDepth < 0) throw osc::MalformedMessageException("array closed before it opened");
+        break;
       case 's': case 'S':
         if (at >= size) throw osc::MalformedMessageException("string argument missing");
         at = paddedStringEnd(data, size, at);
@@ -64,6 +69,7 @@ void checkMessageLayout(const char* data, size_t size) {
     if (size - at < need) throw osc::MalformedMessageException("argument cut off");
     at += need;
   }
+  if (arrayDepth != 0) throw osc::MalformedMessageException("array not closed");
 }
 
 // Returns the number of messages in the datagram, those in bundles included.

@@ -166,6 +166,8 @@ TEST(OscPackets, MalformedDatagramsDeliverNothing) {
       {"empty string argument padded with other bytes",
        padded("/a") + padded(",si") + std::string("\0\0\0\1", 4) + be32(1)},
       {"terminator missing at the end", padded("/a") + padded(",s") + "abcd"},
+      {"array left open", padded("/a") + padded(",i[i") + be32(1) + be32(2)},
+      {"array closed before it opened", padded("/a") + padded(",]i[") + be32(1)},
   };
   for (const auto& [what, datagram] : cases) {
     std::vector<ofxOscMessage> out(1);  // what was there stays, nothing is added
