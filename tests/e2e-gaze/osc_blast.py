@@ -197,7 +197,7 @@ def structured_datagram(rnd):
 
 
 def shifted_layout():
-    return pad(b"/") + pad(b",sibb") + b"A\0XX" + struct.pack(">iiII", 256, 4, 0x40000000, 0)
+    return pad(b"/") + pad(b",sibb") + b"A\0XX" + struct.pack(">iiII", 256, 4, 0x7FFFFFF0, 0)
 
 
 def empty_messages_bundle():

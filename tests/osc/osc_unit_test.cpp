@@ -58,7 +58,7 @@ class GuardedDatagram {
 // read a blob size far past the datagram.
 std::string paddingThatShiftsTheLayout() {
   return padded("/") + padded(",sibb") + std::string("A\0XX", 4) + be32(256) + be32(4) +
-         be32(0x40000000) + be32(0);
+         be32(0x7ffffff0) + be32(0);
 }
 
 uint32_t ip(const char* text) {
