@@ -296,6 +296,17 @@ std::string emptyMessagesBundle(size_t count) {
 
 }  // namespace
 
+TEST(OscPackets, BundlesNestedAsDeepAsADatagramAllowsParse) {
+  // 20 bytes a level: over 3000 levels in the largest datagram, read on the
+  // listening thread's stack.
+  std::string datagram = gaze(1, 2, 3, 4);
+  while (datagram.size() + 20 <= 65507) datagram = bundle({datagram});
+  std::vector<ofxOscMessage> out;
+  ASSERT_TRUE(GuardedDatagram(datagram).parse(out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].getArgAsInt32(3), 4);
+}
+
 TEST(OscPackets, OnlyTheLastMessagesWantedAreReadAndTheRestCounted) {
   std::string datagram = bundle({message("/a"), bundle({message("/b"), message("/c")}), message("/d")});
   std::vector<ofxOscMessage> out;
