@@ -52,10 +52,10 @@ class Program:
                                         stdout=open(self.out, "w"), stderr=open(self.err, "w"))
         bound = lambda: subprocess.run(["ss", "-Hlun", f"sport = :{PORT}"], capture_output=True,
                                        text=True).stdout.strip() != ""
-        if not wait_for(bound, 20, 0.05):
+        if not wait_for(bound, 30, 0.05):
             sys.exit(f"{name} did not bind UDP port {PORT}")
         wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                                        capture_output=True).returncode == 0, 10, 0.05)
+                                        capture_output=True).returncode == 0, 30, 0.05)
         subprocess.run(["xdotool", "mousemove", "--sync", "10", "10", "mousemove", "--sync", "500", "400"])
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.tag = 4000

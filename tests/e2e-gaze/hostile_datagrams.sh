@@ -19,12 +19,13 @@ rss() { awk '/^VmRSS/{print $2}' "/proc/$app_pid/status"; }
 
 # The program has bound the gaze port: what is sent from now on reaches it.
 wait_for_port() {
-  for _ in $(seq 250); do
+  local end=$((SECONDS + 30))  # a loaded machine loads pictures and fonts slowly
+  while ((SECONDS < end)); do
     ss -Hluna "sport = :12345" | grep -q . && return 0
-    alive || break
+    alive || fail "$1 ended before it listened"
     sleep 0.02
   done
-  fail "$1 did not bind UDP port 12345"
+  fail "$1 did not bind UDP port 12345 within 30 s"
 }
 
 start() {
@@ -37,8 +38,9 @@ start() {
   wait_for_port "$1"
   # The program learns where the pointer is from a move: particle_field
   # pours its points there.
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && break
+  local end=$((SECONDS + 30))
+  until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    ((SECONDS < end)) || fail "$1 showed no window"
     sleep 0.05
   done
   xdotool mousemove --sync 10 10 mousemove --sync 500 400
