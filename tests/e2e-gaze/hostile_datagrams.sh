@@ -11,7 +11,6 @@ if [[ -z "${E2E_OWN_NETWORK:-}" ]] && unshare -rn true 2>/dev/null; then
   exec env E2E_OWN_NETWORK=1 unshare -rn bash -c 'ip link set lo up && exec bash "$0"' "$0"
 fi
 source "$(dirname "$0")/lib.sh"
-start_xvfb
 blast="$(dirname "$0")/osc_blast.py"
 structured="$work/structured.pickle"  # made once, sent to every program
 
@@ -21,7 +20,7 @@ rss() { awk '/^VmRSS/{print $2}' "/proc/$app_pid/status"; }
 wait_for_port() {
   local end=$((SECONDS + 30))  # a loaded machine loads pictures and fonts slowly
   while ((SECONDS < end)); do
-    ss -Hluna "sport = :12345" | grep -q . && return 0
+    [[ -n "$(ss -Hluna "sport = :12345")" ]] && return 0
     alive || fail "$1 ended before it listened"
     sleep 0.02
   done
@@ -88,7 +87,7 @@ zone_trigger() {
   while ((SECONDS <= end)); do
     gaze 0 0 "$1" 0
     sleep 0.1
-    tail -n +$((seen + 1)) "$app_out" | grep -qx " a: $1" && return 0
+    grep -qx " a: $1" <(tail -n +$((seen + 1)) "$app_out") && return 0
   done
   return 1
 }
@@ -114,6 +113,11 @@ updating() {
 tag=700
 for program in gaze_curve zone_reveal particle_field; do
   echo "== $program"
+  # A display of its own: on an Xvfb that served programs before, a new
+  # program now and then waits for ever in XOpenDisplay.
+  rm -f "$work/display"
+  start_xvfb
+  xvfb_pid=${pids[-1]}
   start "$program"
 
   python3 "$blast" shifted 12345
@@ -145,5 +149,6 @@ for program in gaze_curve zone_reveal particle_field; do
   grep -c 'malformed datagram' "$app_err" | grep -qx 1 || fail "$program: not one log line about malformed datagrams"
   grep -c 'oldest are dropped' "$app_err" | grep -qx 1 || fail "$program: not one log line about dropped messages"
   grep -E 'closed UDP port' "$app_err" || fail "$program: no tally of dropped datagrams at the end"
+  kill "$xvfb_pid"
 done
 echo "PASS"
