@@ -20,52 +20,94 @@
 
 // ---- inbox ----------------------------------------------------------------
 
-uint64_t ofxOscInbox::countDrop(uint64_t& counter) {
+uint64_t ofxOscInbox::countDrop(uint64_t& counter, uint64_t drops) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return ++counter;
+  uint64_t before = counter;
+  counter += drops;
+  return before;
 }
+
+namespace {
+
+// The setting that lets `sender` in beside the senders already named.
+std::string settingWith(const ofxOscSenderFilter& filter, uint32_t sender) {
+  std::string value;
+  for (uint32_t named : filter.named()) value += ofxOscAddressToString(named) + ",";
+  return std::string(ofxOscSendersVariable) + "=" + value + ofxOscAddressToString(sender);
+}
+
+}  // namespace
 
 void ofxOscInbox::receive(const char* data, size_t size, uint32_t sender) {
   if (!filter_.allows(sender)) {
-    uint64_t count = countDrop(droppedSenders_);
-    if (count == 1)
+    if (countDrop(droppedSenders_) == 0)
       ofLog(OF_LOG_WARNING,
-            "ofxOscReceiver: dropped a datagram from %s, which is not this machine; "
-            "set %s to accept other senders (further ones are dropped silently and counted)",
-            ofxOscAddressToString(sender).c_str(), ofxOscSendersVariable);
+            "ofxOscReceiver: dropped a datagram from %s, which is not this machine; to accept "
+            "it, start the program with %s (further datagrams from other senders are dropped "
+            "silently and counted)",
+            ofxOscAddressToString(sender).c_str(), settingWith(filter_, sender).c_str());
     return;
   }
   std::vector<ofxOscMessage> messages;
   std::string why;
-  if (!ofxOscParsePacket(data, size, messages, &why)) {
-    uint64_t count = countDrop(droppedMalformed_);
-    if (count == 1)
+  size_t skipped = 0;
+  if (!ofxOscParsePacket(data, size, messages, &why, capacity, &skipped)) {
+    if (countDrop(droppedMalformed_) == 0)
       ofLog(OF_LOG_WARNING,
             "ofxOscReceiver: dropped a malformed datagram of %zu bytes from %s (%s); "
             "further ones are dropped silently and counted",
             size, ofxOscAddressToString(sender).c_str(), why.c_str());
     return;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (ofxOscMessage& m : messages) queue_.push_back(std::move(m));
+  size_t overflow = skipped;
+  uint64_t before;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t room = capacity - messages.size();  // the parser kept at most capacity
+    if (queue_.size() > room) {
+      overflow += queue_.size() - room;
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(queue_.size() - room));
+    }
+    for (ofxOscMessage& m : messages) queue_.push_back(std::move(m));
+    before = droppedOverflow_;
+    droppedOverflow_ += overflow;
+  }
+  if (overflow > 0 && before == 0)
+    ofLog(OF_LOG_WARNING,
+          "ofxOscReceiver: more than %zu messages waiting for the program; the oldest are "
+          "dropped (further drops are silent and counted)",
+          capacity);
 }
 
 bool ofxOscInbox::hasWaiting() {
+  if (drainOpen_) {
+    if (!draining_.empty()) return true;
+    drainOpen_ = false;  // this drain is over; the next call starts another
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   return !queue_.empty();
 }
 
 bool ofxOscInbox::take(ofxOscMessage& message) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (queue_.empty()) return false;
-  message = std::move(queue_.front());
-  queue_.pop_front();
+  if (!drainOpen_) {
+    // draining_ is empty here: a drain ends only when it is.
+    std::lock_guard<std::mutex> lock(mutex_);
+    draining_.swap(queue_);
+    drainOpen_ = true;
+  }
+  if (draining_.empty()) {
+    drainOpen_ = false;
+    return false;
+  }
+  message = std::move(draining_.front());
+  draining_.pop_front();
   return true;
 }
 
 size_t ofxOscInbox::waiting() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queue_.size();
+  return queue_.size() + draining_.size();
 }
 
 uint64_t ofxOscInbox::droppedFromSenders() {
@@ -76,6 +118,11 @@ uint64_t ofxOscInbox::droppedFromSenders() {
 uint64_t ofxOscInbox::droppedMalformed() {
   std::lock_guard<std::mutex> lock(mutex_);
   return droppedMalformed_;
+}
+
+uint64_t ofxOscInbox::droppedOverflow() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return droppedOverflow_;
 }
 
 // ---- receiver -------------------------------------------------------------
@@ -89,13 +136,15 @@ struct ofxOscReceiver::Listener {
       (void)ignored;
       thread.join();
       // The session's tally of what never reached the program.
-      uint64_t strangers = inbox.droppedFromSenders(), malformed = inbox.droppedMalformed();
-      if (strangers || malformed)
+      uint64_t strangers = inbox.droppedFromSenders(), malformed = inbox.droppedMalformed(),
+               overflow = inbox.droppedOverflow();
+      if (strangers || malformed || overflow)
         ofLog(OF_LOG_NOTICE,
               "ofxOscReceiver: closed UDP port %d; dropped %llu datagrams from other senders "
-              "and %llu malformed ones",
+              "and %llu malformed ones, and %llu messages when more than %zu were waiting",
               port, static_cast<unsigned long long>(strangers),
-              static_cast<unsigned long long>(malformed));
+              static_cast<unsigned long long>(malformed),
+              static_cast<unsigned long long>(overflow), ofxOscInbox::capacity);
     }
     if (socket >= 0) close(socket);
     if (wakeRead >= 0) close(wakeRead);
@@ -191,4 +240,8 @@ uint64_t ofxOscReceiver::droppedFromSenders() const {
 
 uint64_t ofxOscReceiver::droppedMalformed() const {
   return listener_ ? listener_->inbox.droppedMalformed() : 0;
+}
+
+uint64_t ofxOscReceiver::droppedOverflow() const {
+  return listener_ ? listener_->inbox.droppedOverflow() : 0;
 }

@@ -1,6 +1,10 @@
 // Receives OSC messages on a UDP port. setup binds the port on every local
 // address and starts a listening thread that parses each datagram and
 // queues its messages; the main thread takes them one by one, oldest first.
+// At most 4096 messages wait; past that the oldest are dropped and counted.
+// One drain (hasWaitingMessages/getNextMessage until either answers false)
+// takes at most the messages waiting when it took its first one, so a flood
+// of datagrams cannot hold the frame loop.
 //
 // Only senders on this machine are accepted unless GAZE_OSC_SENDERS names
 // others (see ofxOscSenderFilter.h). A malformed datagram is dropped and
@@ -28,6 +32,7 @@ class ofxOscReceiver {
   bool isListening() const;
   uint64_t droppedFromSenders() const;
   uint64_t droppedMalformed() const;
+  uint64_t droppedOverflow() const;  // messages, oldest first, when too many waited
 
  private:
   struct Listener;

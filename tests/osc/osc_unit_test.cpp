@@ -7,6 +7,8 @@
 #include <random>
 
 #include <ifaddrs.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include "ofxOscInbox.h"
@@ -23,6 +25,40 @@ std::vector<ofxOscMessage> parse(const std::string& datagram, bool* ok = nullptr
   bool good = ofxOscParsePacket(datagram.data(), datagram.size(), out);
   if (ok) *ok = good;
   return out;
+}
+
+// A datagram copied so that it ends right at an unreadable page: a parser
+// that reads past its end faults at once, even inside oscpack, which the
+// sanitizers do not see into.
+class GuardedDatagram {
+ public:
+  explicit GuardedDatagram(const std::string& bytes) {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    length_ = (bytes.size() + page - 1) / page * page + page;
+    void* p = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<char*>(p);
+    mprotect(base_ + length_ - page, page, PROT_NONE);
+    data_ = base_ + length_ - page - bytes.size();
+    std::memcpy(data_, bytes.data(), bytes.size());
+    size_ = bytes.size();
+  }
+  ~GuardedDatagram() { munmap(base_, length_); }
+  bool parse(std::vector<ofxOscMessage>& out, std::string* why = nullptr) const {
+    return ofxOscParsePacket(data_, size_, out, why);
+  }
+
+ private:
+  char* base_;
+  char* data_;
+  size_t length_, size_;
+};
+
+// The datagram that once ended the gaze programs: the string "A" padded with
+// "XX" made oscpack see a different layout from the check before it, and
+// read a blob size far past the datagram.
+std::string paddingThatShiftsTheLayout() {
+  return padded("/") + padded(",sibb") + std::string("A\0XX", 4) + be32(256) + be32(4) +
+         be32(0x7ffffff0) + be32(0);
 }
 
 uint32_t ip(const char* text) {
@@ -87,6 +123,20 @@ TEST(OscPackets, BundlesDeliverTheirMessagesInOrderNestedOrNot) {
   EXPECT_EQ(messages[3].getArgAsInt32(0), 7);
 }
 
+TEST(OscPackets, StringsOfEveryLengthKeepTheArgumentsAfterThemInPlace) {
+  // Lengths 0 to 8 cover every padding, one to four NULs.
+  for (size_t length = 0; length <= 8; length++) {
+    std::string text(length, 'x');
+    std::string datagram = message("/" + text, {S(text), I(41), S(text), I(-42)});
+    std::vector<ofxOscMessage> out;
+    ASSERT_TRUE(GuardedDatagram(datagram).parse(out)) << length;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].getAddress(), "/" + text);
+    EXPECT_EQ(out[0].getArgAsInt32(1), 41) << length;
+    EXPECT_EQ(out[0].getArgAsInt32(3), -42) << length;
+  }
+}
+
 TEST(OscPackets, MalformedDatagramsDeliverNothing) {
   std::string good = gaze(1, 2, 3, 4);
   std::string badSize = bundle({good});
@@ -108,11 +158,21 @@ TEST(OscPackets, MalformedDatagramsDeliverNothing) {
       {"nested element size -4", bundle({bundle({}) + be32(0xfffffffcu) + good})},
       {"blob size near 2^31", message("/b").substr(0, 4) + padded(",bi") + be32(0x7ffffffdu) + be32(1)},
       {"negative blob size", message("/b").substr(0, 4) + padded(",b") + be32(0xfffffff8u)},
+      {"string padded with other bytes than NUL", paddingThatShiftsTheLayout()},
+      {"the same inside a bundle", bundle({good, paddingThatShiftsTheLayout()})},
+      {"address padded with other bytes", std::string("/regard/position\0X\0\0", 20) +
+                                              good.substr(20)},
+      {"type tags padded with other bytes", padded("/a") + std::string(",i\0Z", 4) + be32(1)},
+      {"empty string argument padded with other bytes",
+       padded("/a") + padded(",si") + std::string("\0\0\0\1", 4) + be32(1)},
+      {"terminator missing at the end", padded("/a") + padded(",s") + "abcd"},
+      {"array left open", padded("/a") + padded(",i[i") + be32(1) + be32(2)},
+      {"array closed before it opened", padded("/a") + padded(",]i[") + be32(1)},
   };
   for (const auto& [what, datagram] : cases) {
     std::vector<ofxOscMessage> out(1);  // what was there stays, nothing is added
     std::string why;
-    EXPECT_FALSE(ofxOscParsePacket(datagram.data(), datagram.size(), out, &why)) << what;
+    EXPECT_FALSE(GuardedDatagram(datagram).parse(out, &why)) << what;
     EXPECT_EQ(out.size(), 1u) << what;
     EXPECT_FALSE(why.empty()) << what;
   }
@@ -145,7 +205,7 @@ TEST(OscPackets, RandomlyMutatedDatagramsNeverEscapeTheParser) {
     }
     if (d.empty()) d = "####";
     std::vector<ofxOscMessage> out;
-    if (ofxOscParsePacket(d.data(), d.size(), out)) parsed++;
+    if (GuardedDatagram(d).parse(out)) parsed++;
   }
   EXPECT_GT(parsed, 0);  // the mutations are not all rejected on the first byte
 }
@@ -172,6 +232,15 @@ TEST(OscSenders, ThisMachineOnlyUnlessTheSettingNamesOthers) {
   EXPECT_NE(log.find("192.0.2.300"), std::string::npos);
   EXPECT_TRUE(mistyped.allows(stranger));
   EXPECT_FALSE(mistyped.allowsAll());
+}
+
+TEST(OscInbox, TheSettingOfferedToAStrangerKeepsTheSendersAlreadyNamed) {
+  testing::internal::CaptureStderr();
+  ofxOscInbox inbox{ofxOscSenderFilter("198.51.100.1")};
+  std::string g = gaze(1, 1, 0, 0);
+  inbox.receive(g.data(), g.size(), ip("192.0.2.7"));
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("GAZE_OSC_SENDERS=198.51.100.1,192.0.2.7 "), std::string::npos) << log;
 }
 
 TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
@@ -203,10 +272,12 @@ TEST(OscInbox, DropsStrangersAndMalformedDatagramsSayingSoOnceAndKeepsTheRest) {
 
   EXPECT_EQ(inbox.droppedFromSenders(), 3u);
   EXPECT_EQ(inbox.droppedMalformed(), 3u);
-  // One line per kind, naming the stranger and the setting.
+  // One line per kind; the stranger's says which setting lets it in.
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
-  EXPECT_NE(log.find("192.0.2.7"), std::string::npos);
-  EXPECT_NE(log.find("GAZE_OSC_SENDERS"), std::string::npos);
+  EXPECT_NE(log.find("dropped a datagram from 192.0.2.7, which is not this machine; to accept it, "
+                     "start the program with GAZE_OSC_SENDERS=192.0.2.7 "),
+            std::string::npos)
+      << log;
 
   ofxOscMessage m;
   ASSERT_TRUE(inbox.take(m));
@@ -215,4 +286,89 @@ TEST(OscInbox, DropsStrangersAndMalformedDatagramsSayingSoOnceAndKeepsTheRest) {
   EXPECT_EQ(m.getArgAsInt32(0), 2);
   EXPECT_FALSE(inbox.take(m));
   EXPECT_FALSE(inbox.hasWaiting());
+}
+
+namespace {
+
+std::string emptyMessagesBundle(size_t count) {
+  return bundle(std::vector<std::string>(count, padded("/") + padded(",")));
+}
+
+}  // namespace
+
+TEST(OscPackets, BundlesNestedAsDeepAsADatagramAllowsParse) {
+  // 20 bytes a level: over 3000 levels in the largest datagram, read on the
+  // listening thread's stack.
+  std::string datagram = gaze(1, 2, 3, 4);
+  while (datagram.size() + 20 <= 65507) datagram = bundle({datagram});
+  std::vector<ofxOscMessage> out;
+  ASSERT_TRUE(GuardedDatagram(datagram).parse(out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].getArgAsInt32(3), 4);
+}
+
+TEST(OscPackets, OnlyTheLastMessagesWantedAreReadAndTheRestCounted) {
+  std::string datagram = bundle({message("/a"), bundle({message("/b"), message("/c")}), message("/d")});
+  std::vector<ofxOscMessage> out;
+  size_t skipped = 99;
+  ASSERT_TRUE(ofxOscParsePacket(datagram.data(), datagram.size(), out, nullptr, 2, &skipped));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].getAddress(), "/c");
+  EXPECT_EQ(out[1].getAddress(), "/d");
+  EXPECT_EQ(skipped, 2u);
+}
+
+TEST(OscInbox, HoldsAtMostItsCapacityDroppingTheOldestWithOneLogLine) {
+  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  const uint32_t local = ip("127.0.0.1");
+  // The flood of the field: 65 KB bundles of 5457 empty messages.
+  std::string flood = emptyMessagesBundle(5457);
+  ASSERT_LE(flood.size(), 65507u);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; i++) inbox.receive(flood.data(), flood.size(), local);
+  for (int x = 1; x <= 10; x++) {
+    std::string g = gaze(x, 0, 0, 0);
+    inbox.receive(g.data(), g.size(), local);
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(inbox.waiting(), ofxOscInbox::capacity);
+  EXPECT_EQ(inbox.droppedOverflow(), 3u * 5457 + 10 - ofxOscInbox::capacity);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("oldest are dropped"), std::string::npos) << log;
+  // The newest are kept, in order, the last gaze message last.
+  std::vector<ofxOscMessage> all;
+  ofxOscMessage m;
+  while (inbox.take(m)) all.push_back(m);
+  ASSERT_EQ(all.size(), ofxOscInbox::capacity);
+  EXPECT_EQ(all.front().getAddress(), "/");
+  for (int x = 1; x <= 10; x++) EXPECT_EQ(all[all.size() - 11 + x].getArgAsInt32(0), x);
+}
+
+TEST(OscInbox, ADrainTakesOnlyWhatWaitedWhenItBegan) {
+  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  const uint32_t local = ip("127.0.0.1");
+  auto arrive = [&](int x) {
+    std::string g = gaze(x, 0, 0, 0);
+    inbox.receive(g.data(), g.size(), local);
+  };
+  arrive(1);
+  arrive(2);
+  // The programs' loop; messages keep arriving while it runs.
+  std::vector<int> firstDrain;
+  int next = 3;
+  while (inbox.hasWaiting()) {
+    ofxOscMessage m;
+    inbox.take(m);
+    firstDrain.push_back(m.getArgAsInt32(0));
+    arrive(next++);
+  }
+  EXPECT_EQ(firstDrain, (std::vector<int>{1, 2}));
+  // The next drain takes those that came meanwhile, and only those.
+  std::vector<int> secondDrain;
+  ofxOscMessage m;
+  while (inbox.take(m)) secondDrain.push_back(m.getArgAsInt32(0));
+  EXPECT_EQ(secondDrain, (std::vector<int>{3, 4}));
+  EXPECT_FALSE(inbox.hasWaiting());
+  EXPECT_EQ(inbox.waiting(), 0u);
 }
