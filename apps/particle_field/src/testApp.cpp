@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "ofGaze.h"
 #include "particleStep.h"
 
 // The arrays go to OpenGL as packed pairs of floats.
@@ -71,16 +72,14 @@ void testApp::setup() {
 
   // Gaze messages for the spawn; the receiver takes them from this machine
   // only unless told otherwise.
-  oscReceiver.setup(12345);
+  oscReceiver.setup(12345, ofGazeSenders());
 }
 
 //--------------------------------------------------------------
 void testApp::update() {
-  while (oscReceiver.hasWaitingMessages()) {
-    ofxOscMessage message;
-    oscReceiver.getNextMessage(&message);
-    if (message.getAddress() == "/regard/position") gazeState = message.getArgAsInt32(3);
-  }
+  ofxOscDrain(oscReceiver, [&](const ofxOscMessage& message) {
+    if (ofIsGazeMessage(message)) gazeState = message.getArgAsInt32(3);
+  });
 
   if (gazeState == 4) {
     ofVec2f at(static_cast<float>(mouseX), static_cast<float>(mouseY));
