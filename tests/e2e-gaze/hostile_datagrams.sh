@@ -20,6 +20,9 @@ blast="$(dirname "$0")/osc_blast.py"
 structured="$work/structured.pickle"  # made once, sent to every program
 
 rss() { awk '/^VmRSS/{print $2}' "/proc/$app_pid/status"; }
+# Under AddressSanitizer freed memory is held back for up to 256 MB before it
+# is reused, which would read as growth: keep that hold-back small here.
+[[ -n "${ASAN_OPTIONS:-}" ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=8"
 
 # The program has bound the gaze port: what is sent from now on reaches it.
 wait_for_port() {
