@@ -11,11 +11,6 @@ if [[ -z "${E2E_OWN_NETWORK:-}" ]] && unshare -rn true 2>/dev/null; then
   exec env E2E_OWN_NETWORK=1 unshare -rn bash -c 'ip link set lo up && exec bash "$0"' "$0"
 fi
 source "$(dirname "$0")/lib.sh"
-# A sanitized program holds freed memory back (256 MB by default) to catch
-# its reuse: the bounds below are on the program's own growth.
-if [[ -n "${ASAN_OPTIONS:-}" ]]; then
-  export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=8"
-fi
 blast="$(dirname "$0")/osc_blast.py"
 structured="$work/structured.pickle"  # made once, sent to every program
 
