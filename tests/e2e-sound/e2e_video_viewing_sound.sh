@@ -6,6 +6,7 @@
 # recorded must fall within 60 ms of its pause in the sound, and the tone
 # must sound over the whole recorded playback.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/video_viewing/viewing_lib.sh"
 source "$SUITE_SOURCE_DIR/tests/e2e-sound/sound_lib.sh"
 start_xvfb 1280x1024
 use_wave_output
@@ -54,11 +55,7 @@ for k in 1 2 3; do
     sleep 0.8  # the next video plays before its Return starts it again
   fi
 done
-xdotool key equal
-close_alert_box "releasing '=' on video 3"
-focus_window
-xdotool key Escape
-wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
+end_with_closing_box
 kill "$probe"
 wait "$probe" || true
 

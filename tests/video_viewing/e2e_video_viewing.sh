@@ -5,15 +5,11 @@
 # their frames show the videos that played; the notes file holds the typed
 # bytes; releasing '=' on video 3 raises the "alert" box.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/video_viewing/viewing_lib.sh"
 start_xvfb 1280x1024
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-data="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data"
-program="$SUITE_SOURCE_DIR/apps/video_viewing/bin/video_viewing"
-[[ -s "$data/mov/movie3.mp4" ]] || fail "sample videos missing (tools/gen-data)"
-name="e2e$$"
-session="$data/records/$name"
-trap 'rm -rf "$session"; e2e_cleanup' EXIT
+use_built_viewing e2e
 
 start_with_console "$program"
 notes="Ana, F, 34, dessin"
@@ -32,11 +28,7 @@ for k in 1 2 3; do
 done
 
 # The closing box on the '=' release with video 3 current.
-xdotool key equal
-close_alert_box "releasing '=' on video 3"
-focus_window
-xdotool key Escape
-wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
+end_with_closing_box
 
 # What the window showed while video 2 played: the area holds a picture,
 # the bands above and below it stay black.

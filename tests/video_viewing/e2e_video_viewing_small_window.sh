@@ -3,15 +3,11 @@
 # area (800 x 600, then 1024 x 600): it keeps running, and each movie keeps
 # the area's size, black where the area lies outside the window.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/video_viewing/viewing_lib.sh"
 start_xvfb 1280x1024
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-data="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data"
-program="$SUITE_SOURCE_DIR/apps/video_viewing/bin/video_viewing"
-[[ -s "$data/mov/movie3.mp4" ]] || fail "sample videos missing (tools/gen-data)"
-name="small$$"
-session="$data/records/$name"
-trap 'rm -rf "$session"; e2e_cleanup' EXIT
+use_built_viewing small
 
 start_with_console "$program"
 answer_intake "n" "$name" 1
