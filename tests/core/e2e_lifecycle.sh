@@ -4,6 +4,7 @@
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 probe="$1"
 closer="$2"
+churn="$3"
 start_xvfb 640x480
 
 expect_teardown() {
@@ -33,5 +34,23 @@ start_program "$probe"
 wait_for_window "$PROGRAM_PID"
 kill -TERM "$PROGRAM_PID"
 expect_teardown SIGTERM
+
+# Started while other clients keep connecting and quitting, the program
+# starts every time (the server drops some new connections then).
+for _ in 1 2 3 4; do
+  "$churn" &
+  E2E_PIDS+=($!)
+done
+for run in $(seq 12); do
+  start_program "$probe"
+  for _ in $(seq 200); do
+    grep -qx drawing "$E2E_TMP/out" && break
+    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "start $run beside quitting clients: $(cat "$E2E_TMP/err")"
+    sleep 0.05
+  done
+  grep -qx drawing "$E2E_TMP/out" || fail "start $run beside quitting clients: no frame"
+  kill -TERM "$PROGRAM_PID"
+  expect_teardown "SIGTERM beside quitting clients"
+done
 
 echo "lifecycle ok"

@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -192,6 +193,29 @@ std::string programName() {
   std::string path = ofInternal::executablePath();
   return path.empty() ? "suite" : path.substr(path.find_last_of('/') + 1);
 }
+
+}  // namespace
+
+// Opening the display. Xvfb (21.1) resets a new connection that reaches it
+// while it is taking down another client's, before it has answered; freeglut
+// then gives up at once with "failed to open display", and a program started
+// while another X client quits would not start. Every XOpenDisplay of the
+// program, freeglut's included, comes here: a connection refused that way is
+// tried again a few times before the failure is passed on.
+extern "C" Display* XOpenDisplay(const char* name) {
+  using OpenFunction = Display* (*)(const char*);
+  static const OpenFunction openDisplay =
+      reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+  if (!openDisplay) return nullptr;
+  Display* display = openDisplay(name);
+  for (int attempt = 1; !display && attempt < 10; attempt++) {
+    usleep(20000);
+    display = openDisplay(name);
+  }
+  return display;
+}
+
+namespace {
 
 void startGlut() {
   if (window().glutStarted) return;
