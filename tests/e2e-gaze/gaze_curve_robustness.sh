@@ -21,7 +21,7 @@ wait_for_line '^3 a: 777 b : ' 3 || fail "a valid message after the garbage was 
 # in the very next updates, memory stays flat and frames keep coming.
 python3 "$blast" flood 12345 20000 10 0 >"$work/flood.out" &
 flood_pid=$!
-pids+=($flood_pid)
+E2E_PIDS+=("$flood_pid")
 sleep 2
 rss_start=$(awk '/^VmRSS/{print $2}' "/proc/$app_pid/status")
 lines_start=$(wc -l <"$app_out")

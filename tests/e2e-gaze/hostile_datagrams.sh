@@ -36,7 +36,7 @@ start() {
   app_err="$work/$1.err"
   stdbuf -oL "$exe" >"$app_out" 2>"$app_err" &
   app_pid=$!
-  pids+=($app_pid)
+  E2E_PIDS+=("$app_pid")
   wait_for_port "$1"
   # The program learns where the pointer is from a move: particle_field
   # pours its points there.
@@ -118,9 +118,8 @@ for program in gaze_curve zone_reveal particle_field; do
   echo "== $program"
   # A display of its own: on an Xvfb that served programs before, a new
   # program now and then waits for ever in XOpenDisplay.
-  rm -f "$work/display"
   start_xvfb
-  xvfb_pid=${pids[-1]}
+  xvfb_pid=$XVFB_PID
   start "$program"
 
   python3 "$blast" shifted 12345
@@ -138,7 +137,7 @@ for program in gaze_curve zone_reveal particle_field; do
 
   python3 "$blast" bundles 12345 2000 4 &
   flood_pid=$!
-  pids+=($flood_pid)
+  E2E_PIDS+=("$flood_pid")
   sleep 1.5
   updating "$program" || fail "$program stopped updating under the bundle flood"
   rss_flood=$(rss)

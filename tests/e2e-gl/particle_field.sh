@@ -10,9 +10,8 @@ if [[ -z "${E2E_OWN_NETWORK:-}" ]] && unshare -rn true 2>/dev/null; then
   exec env E2E_OWN_NETWORK=1 unshare -rn bash -c 'ip link set lo up && exec bash "$0"' "$0"
 fi
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$(dirname "$0")/gl_lib.sh"
 start_xvfb 1600x1024
-install_program particle_field
+copy_program particle_field
 start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"
 focus_window
