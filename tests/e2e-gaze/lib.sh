@@ -40,6 +40,9 @@ wait_for_line() {
   wait_until "$2" line_or_end "$1" && console_says "$1" "$app_out"
 }
 
+# port_bound: something listens on the gaze port.
+port_bound() { [[ -n "$(ss -Hluna "sport = :12345")" ]]; }
+
 gaze() { oscsend 127.0.0.1 12345 /regard/position iiii "$@"; }
 
 # The program must hold the gaze port itself: otherwise another process on
