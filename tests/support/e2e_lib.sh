@@ -122,6 +122,15 @@ focus_window() {
 
 screenshot() { import -display "$DISPLAY" -window root "$1"; }
 
+# screen_until SECONDS FILE CHECK [ARGS...]: takes screenshots into FILE until
+# CHECK passes on one; false when none did in time.
+screen_until() {
+  local seconds="$1" shot="$2"
+  shift 2
+  shot_passes() { screenshot "$shot" && "$@"; }
+  wait_until "$seconds" shot_passes "$@"
+}
+
 # pixel FILE X Y: prints "R G B" (0..255) of one pixel of a picture file.
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]\n" info:
