@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ofMain.h"
+#include "ofUtilsTestSupport.h"
 
 TEST(ToString, FloatsUseTheDefaultStreamFormat) {
   struct Case {

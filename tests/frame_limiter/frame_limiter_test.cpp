@@ -3,8 +3,8 @@
 // back instead of waiting a further period after each.
 #include <gtest/gtest.h>
 
-#include "ofAppInternal.h"
 #include "ofAppRunner.h"
+#include "ofAppTestSupport.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ uint64_t simulatedMicros = 0;
 uint64_t simulatedClock() { return simulatedMicros; }
 
 // Runs the main loop's pacing for one simulated second with frames of the
-// given cost, napping as the loop does; returns the frames run.
+// given cost, napping for the wait the loop takes; returns the frames run.
 int framesInOneSecond(double frameMs) {
   using namespace ofInternal;
   frame() = FrameState();
@@ -22,8 +22,8 @@ int framesInOneSecond(double frameMs) {
   uint64_t end = simulatedMicros + 1000000;
   int frames = 0;
   while (simulatedMicros < end) {
-    if (!frameDue()) {
-      simulatedMicros += 200;
+    if (uint64_t wait = frameWaitMicros()) {
+      simulatedMicros += wait;
       continue;
     }
     simulatedMicros += static_cast<uint64_t>(frameMs * 1000);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ofSoundEngine.h"
 #include "ofSoundPlayer.h"
+#include "ofSoundTestSupport.h"
 #include "ofUtils.h"
 #include "sound_files.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "ofSoundEngine.h"
 #include "ofSoundPlayer.h"
+#include "ofSoundTestSupport.h"
 #include "ofUtils.h"
 #include "sound_files.h"
 

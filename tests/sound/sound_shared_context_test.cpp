@@ -4,8 +4,8 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
-#include "ofSoundEngine.h"
 #include "ofSoundPlayer.h"
+#include "ofSoundTestSupport.h"
 #include "ofUtils.h"
 #include "sound_files.h"
 

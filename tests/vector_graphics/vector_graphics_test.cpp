@@ -9,7 +9,7 @@
 #include "temp_folder.h"
 #include "ofAppTestRunner.h"
 #include "ofGraphics.h"
-#include "ofShapeInternal.h"
+#include "ofTypesTestSupport.h"
 #include "ofxVectorGraphics.h"
 
 namespace {

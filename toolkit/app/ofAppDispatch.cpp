@@ -1,10 +1,12 @@
 // Frame and event dispatch to the app, frame timing, and the public frame
 // controls. Shared by the GLUT main loop and the test runner.
+#include <algorithm>
 #include <chrono>
 
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGraphicsInternal.h"
+#include "ofUtils.h"
 
 namespace ofInternal {
 
@@ -18,24 +20,25 @@ FrameState& frame() {
   return state;
 }
 
-namespace {
-uint64_t (*frameClock)() = nullptr;
-}
-
-void setFrameClock(uint64_t (*clock)()) { frameClock = clock; }
+void setFrameClock(uint64_t (*clock)()) { frame().clock = clock; }
 
 uint64_t nowMicros() {
-  if (frameClock) return frameClock();
+  if (uint64_t (*clock)() = frame().clock) return clock();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
 }
 
-bool frameDue() {
+uint64_t framePeriodMicros(float targetRate) {
+  return targetRate > 0 ? static_cast<uint64_t>(1e6 / targetRate) : 0;
+}
+
+uint64_t frameWaitMicros() {
   FrameState& f = frame();
-  if (f.targetRate <= 0 || f.lastFrameMicros == 0) return true;
-  uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
-  return nowMicros() >= f.lastFrameMicros + period;
+  if (f.targetRate <= 0 || f.lastFrameMicros == 0) return 0;
+  uint64_t due = f.lastFrameMicros + framePeriodMicros(f.targetRate);
+  uint64_t now = nowMicros();
+  return now >= due ? 0 : std::min<uint64_t>(due - now, 1000);
 }
 
 void noteFrameDone() {
@@ -50,7 +53,7 @@ void noteFrameDone() {
   // a frame that took longer than the period is followed at once (not a
   // whole period after its end), without a burst to catch up.
   if (f.targetRate > 0 && f.lastFrameMicros != 0) {
-    uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
+    uint64_t period = framePeriodMicros(f.targetRate);
     uint64_t next = f.lastFrameMicros + period;
     f.lastFrameMicros = (now - next < period) ? next : now - period;
   } else {
@@ -151,4 +154,6 @@ int ofGetMouseY() { return frame().mouseY; }
 
 int ofGetWidth() { return window().width; }
 int ofGetHeight() { return window().height; }
+float ofRandomWidth() { return ofRandom(0.f, static_cast<float>(ofGetWidth())); }
+float ofRandomHeight() { return ofRandom(0.f, static_cast<float>(ofGetHeight())); }
 int ofGetWindowMode() { return window().fullscreen ? OF_FULLSCREEN : OF_WINDOW; }

@@ -21,19 +21,16 @@
 #include "ofAppInternal.h"
 #include "ofAppRunner.h"
 #include "ofGLContext.h"
+#include "ofGraphicsInternal.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofUtilsInternal.h"
 
 using namespace ofInternal;
 
 namespace {
 
-std::atomic<bool> stopSignalled{false};
-bool glutStarted = false;
-bool windowClosedByUser = false;
-
-// Keys held down (characters, and special keys with OF_KEY_MODIFIER), in
-// press order. The X server is asked for detectable auto-repeat: a held key
+// Held keys: the X server is asked for detectable auto-repeat: a held key
 // then repeats as further key-downs only, which are dropped here, so every
 // press gives one keyPressed and one keyReleased however long it is held.
 // (Without it, freeglut tells repeats from real releases by asking the server
@@ -42,14 +39,13 @@ bool windowClosedByUser = false;
 // A key-up can arrive with another code than its key-down when a modifier
 // was released first (shift+0 giving ')' down and '0' up); the release is
 // then matched to the held character.
-std::vector<int> heldKeys;
-Display* keyboardDisplay = nullptr;
 
 bool isPrintable(int code) { return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff); }
 
 // Whether two printable characters are on one key (')' and '0', 'X' and
 // 'x'): a held key's repeats change character when shift is let go first.
 bool onOneKey(int a, int b) {
+  Display* keyboardDisplay = window().keyboardDisplay;
   if (!keyboardDisplay || !isPrintable(a) || !isPrintable(b)) return false;
   int first = 0, last = 0, perKey = 0;
   XDisplayKeycodes(keyboardDisplay, &first, &last);
@@ -71,6 +67,7 @@ bool onOneKey(int a, int b) {
 }
 
 bool isHeld(int code) {
+  const std::vector<int>& heldKeys = window().heldKeys;
   if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) return true;
   return std::any_of(heldKeys.begin(), heldKeys.end(),
                      [&](int held) { return onOneKey(held, code); });
@@ -81,6 +78,8 @@ bool isHeld(int code) {
 // When the server says no key at all is down and no event is waiting, every
 // release has been seen and the held keys are forgotten.
 void forgetReleasedKeys() {
+  std::vector<int>& heldKeys = window().heldKeys;
+  Display* keyboardDisplay = window().keyboardDisplay;
   if (heldKeys.empty() || !keyboardDisplay) return;
   char keys[32];
   XQueryKeymap(keyboardDisplay, keys);
@@ -90,7 +89,7 @@ void forgetReleasedKeys() {
   heldKeys.clear();
 }
 
-void onStopSignal(int) { stopSignalled = true; }
+void onStopSignal(int) { window().stopSignalled = true; }
 
 // SIGHUP is the terminal that runs a session being closed: the session's
 // files are finished as for any other request to stop.
@@ -131,7 +130,7 @@ void onReshape(int width, int height) {
 
 void keyDown(int code) {
   if (isHeld(code)) return;  // auto-repeat
-  heldKeys.push_back(code);
+  window().heldKeys.push_back(code);
   dispatchKeyPressed(code);
 }
 
@@ -139,6 +138,7 @@ void onKeyDown(unsigned char key, int, int) { keyDown(key); }
 void onSpecialDown(int key, int, int) { keyDown(key | OF_KEY_MODIFIER); }
 
 void onKeyUp(unsigned char key, int, int) {
+  std::vector<int>& heldKeys = window().heldKeys;
   auto it = std::find(heldKeys.begin(), heldKeys.end(), static_cast<int>(key));
   if (it == heldKeys.end()) {
     // The character as it was pressed, under another modifier.
@@ -155,15 +155,15 @@ void onKeyUp(unsigned char key, int, int) {
 }
 
 void onSpecialUp(int key, int, int) {
+  std::vector<int>& heldKeys = window().heldKeys;
   auto it = std::find(heldKeys.begin(), heldKeys.end(), key | OF_KEY_MODIFIER);
   if (it == heldKeys.end()) return;
   heldKeys.erase(it);
   dispatchKeyReleased(key | OF_KEY_MODIFIER);
 }
 
-int buttonsDown = 0;
-
 void onMouseButton(int button, int state, int x, int y) {
+  int& buttonsDown = window().buttonsDown;
   if (state == GLUT_DOWN) {
     buttonsDown |= 1 << button;
     dispatchMousePressed(x, y, button);
@@ -174,6 +174,7 @@ void onMouseButton(int button, int state, int x, int y) {
 }
 
 void onMotion(int x, int y) {
+  int buttonsDown = window().buttonsDown;
   int button = 0;
   while (button < 8 && !(buttonsDown & (1 << button))) button++;
   dispatchMouseDragged(x, y, button < 8 ? button : 0);
@@ -182,7 +183,7 @@ void onMotion(int x, int y) {
 void onPassiveMotion(int x, int y) { dispatchMouseMoved(x, y); }
 
 void onClose() {
-  windowClosedByUser = true;
+  window().closedByUser = true;
   window().open = false;
   frame().exitRequested = true;
 }
@@ -193,21 +194,21 @@ std::string programName() {
 }
 
 void startGlut() {
-  if (glutStarted) return;
+  if (window().glutStarted) return;
   int argc = 1;
   char name[] = "suite";
   char* argv[] = {name, nullptr};
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   XSetIOErrorHandler(onDisplayLost);
-  glutStarted = true;
+  window().glutStarted = true;
 }
 
 }  // namespace
 
 namespace ofInternal {
 
-bool stopSignalReceived() { return stopSignalled; }
+bool stopSignalReceived() { return window().stopSignalled; }
 
 void noteWindowSize(int width, int height) {
   WindowState& w = window();
@@ -217,6 +218,7 @@ void noteWindowSize(int width, int height) {
 
 void openWindow(int width, int height, int mode) {
   startGlut();
+  readWindowSizeFrom(ofGetWidth, ofGetHeight);
   WindowState& w = window();
   glutInitDisplayMode(GLUT_RGBA | GLUT_ALPHA | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowPosition(0, 0);
@@ -230,9 +232,9 @@ void openWindow(int width, int height, int mode) {
   w.height = height;
   w.mode = mode;
   w.fullscreen = false;
-  windowClosedByUser = false;
-  heldKeys.clear();
-  buttonsDown = 0;
+  w.closedByUser = false;
+  w.heldKeys.clear();
+  w.buttonsDown = 0;
 
   glewExperimental = GL_TRUE;
   GLenum glewStatus = glewInit();
@@ -241,10 +243,10 @@ void openWindow(int width, int height, int mode) {
           reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
 
   glutIgnoreKeyRepeat(1);
-  keyboardDisplay = glXGetCurrentDisplay();
-  if (keyboardDisplay) {
+  w.keyboardDisplay = glXGetCurrentDisplay();
+  if (w.keyboardDisplay) {
     Bool detectable = False;
-    XkbSetDetectableAutoRepeat(keyboardDisplay, True, &detectable);
+    XkbSetDetectableAutoRepeat(w.keyboardDisplay, True, &detectable);
     if (!detectable)
       ofLog(OF_LOG_WARNING, "this X server cannot report key repeats apart: held keys may repeat");
   }
@@ -271,34 +273,30 @@ void closeWindow() {
   // Drawing still queued (shapes drawn by an input handler after the last
   // frame) would otherwise be run by Mesa only when freeglut closes the
   // display at process exit, after LLVM's own teardown, and crash there.
-  if (w.open && !windowClosedByUser) glFinish();
-  if (w.open && !windowClosedByUser) glutDestroyWindow(w.glutWindowId);
+  if (w.open && !w.closedByUser) glFinish();
+  if (w.open && !w.closedByUser) glutDestroyWindow(w.glutWindowId);
   // Let freeglut finish the destruction before a new window comes.
-  if (glutStarted) glutMainLoopEvent();
+  if (w.glutStarted) glutMainLoopEvent();
   w.open = false;
   w.glutWindowId = 0;
-  keyboardDisplay = nullptr;
+  w.keyboardDisplay = nullptr;
 }
 
 void swapBuffers() { glutSwapBuffers(); }
 
 void processWindowEvents() {
-  if (glutStarted) glutMainLoopEvent();
+  if (window().glutStarted) glutMainLoopEvent();
 }
 
 void runMainLoop() {
   installStopSignals();
   FrameState& f = frame();
+  const std::atomic<bool>& stopSignalled = window().stopSignalled;
   while (!f.exitRequested && !stopSignalled) {
     processWindowEvents();
     if (f.exitRequested || !window().open) break;
-    if (!frameDue()) {
-      uint64_t period = static_cast<uint64_t>(1e6 / f.targetRate);
-      uint64_t due = f.lastFrameMicros + period;
-      uint64_t now = nowMicros();
-      uint64_t wait = due > now ? due - now : 0;
-      // Short naps keep input responsive between frames.
-      std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(wait, 1000)));
+    if (uint64_t wait = frameWaitMicros()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(wait));
       continue;
     }
     forgetReleasedKeys();
@@ -327,23 +325,20 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
   closeWindow();
 }
 
-namespace {
-ofAppGlutWindow* currentWindow = nullptr;
-}
-
 void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, int mode) {
   ofSeedRandom();
-  currentWindow = window;
+  ofInternal::window().glutWindow = window;
   window->setupOpenGL(width, height, mode);
 }
 
 void ofRunApp(ofBaseApp* app) {
-  if (!currentWindow) {
+  ofAppGlutWindow* glutWindow = window().glutWindow;
+  if (!glutWindow) {
     ofLog(OF_LOG_FATAL_ERROR, "ofRunApp called before ofSetupOpenGL");
     delete app;
     return;
   }
-  currentWindow->runAppViaInfiniteLoop(app);
+  glutWindow->runAppViaInfiniteLoop(app);
 }
 
 int ofGetScreenWidth() { return glutGet(GLUT_SCREEN_WIDTH); }

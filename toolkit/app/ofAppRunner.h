@@ -1,4 +1,6 @@
-// Entry points of a program and the window/frame controls of the toolkit.
+// Module app (window, frame loop, events, alert box; top of the toolkit):
+// uses graphics, gl, image, types, utils; freeglut, GLEW, X11, GTK. No
+// module below it uses app: they read the window size through graphics.
 #pragma once
 #include "ofAppGlutWindow.h"
 #include "ofBaseApp.h"
@@ -14,6 +16,9 @@ void ofExit(int status = 0);
 
 int ofGetWidth();
 int ofGetHeight();
+// Uniform in [0, window width) and [0, window height).
+float ofRandomWidth();
+float ofRandomHeight();
 int ofGetScreenWidth();
 int ofGetScreenHeight();
 int ofGetWindowMode();

@@ -1,5 +1,7 @@
 // A GL texture, on the rectangle target by default (texel coordinates).
 // Releases itself; copies are not allowed, moves are.
+// Module gl (textures, FBOs, shaders, VBOs): uses graphics, types, utils;
+// OpenGL and GLEW (in its headers). Used by image, text, video, app.
 #pragma once
 #include <GL/glew.h>
 

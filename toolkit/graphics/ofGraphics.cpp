@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ofAppInternal.h"
-#include "ofAppRunner.h"
 #include "ofGraphicsInternal.h"
 #include "ofGraphicsState.h"
 
@@ -39,7 +37,21 @@ void setupScreenFor(int width, int height) {
   glLoadIdentity();
 }
 
-void setupScreen() { setupScreenFor(ofGetWidth(), ofGetHeight()); }
+namespace {
+int noWindow() { return 0; }
+int (*windowWidthOf)() = noWindow;
+int (*windowHeightOf)() = noWindow;
+}  // namespace
+
+void readWindowSizeFrom(int (*width)(), int (*height)()) {
+  windowWidthOf = width;
+  windowHeightOf = height;
+}
+
+int windowWidth() { return windowWidthOf(); }
+int windowHeight() { return windowHeightOf(); }
+
+void setupScreen() { setupScreenFor(windowWidth(), windowHeight()); }
 
 bool backgroundAuto() { return graphics().backgroundAuto; }
 

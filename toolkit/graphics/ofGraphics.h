@@ -1,6 +1,8 @@
 // Drawing state (colour, fill, line width, blending, background) and the
 // immediate-mode primitives: circles, rectangles, lines, triangles, shapes
 // and bitmap text. The state persists across frames and event handlers.
+// Module graphics: uses types, utils; OpenGL, GLEW, GLU, freeglut (bitmap
+// font). Used by gl, image, text, app.
 #pragma once
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ofAppRunner.h"
+#include "ofGraphicsInternal.h"
 #include "ofImageIO.h"
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -81,7 +81,7 @@ void ofImage::grabScreen(int x, int y, int w, int h) {
   size_t row = static_cast<size_t>(w) * 3;
   // Only the part inside the window is read (GL must not read or write
   // past it); the rest of the picture stays black at the asked size.
-  int windowW = ofGetWidth(), windowH = ofGetHeight();
+  int windowW = ofInternal::windowWidth(), windowH = ofInternal::windowHeight();
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + w, windowW), bottom = std::min(y + h, windowH);
   if (left > x || top > y || right < x + w || bottom < y + h) std::fill(data, data + row * h, 0);

@@ -1,5 +1,6 @@
 // A picture: pixels in memory (loaded with FreeImage, or grabbed from the
 // window) and, for drawing, a texture uploaded on first draw.
+// Module image: uses gl, graphics, types, utils; FreeImage. Used by app.
 #pragma once
 #include <string>
 

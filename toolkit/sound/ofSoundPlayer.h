@@ -1,5 +1,6 @@
 // Sound samples played from files of the data folder: decoded whole into
 // memory and played on the toolkit's sound output (see ofSoundEngine.h).
+// Module sound: uses utils; OpenAL Soft, libsndfile. Used by video.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 // TrueType text: a font file rendered by FreeType into one bitmap per
 // character, drawn as textured quads in the current colour.
+// Module text: uses gl, graphics, utils; FreeType. Used by no module.
 #pragma once
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ofShapeInternal.h"
+#include "ofCurveSampling.h"
 
 void ofPolyline::addVertex(float x, float y, float z) { points_.emplace_back(x, y, z); }
 

@@ -1,4 +1,6 @@
 // Points and vectors in two and three dimensions.
+// Module types (vectors, colours, polylines; bottom of the toolkit): uses no
+// other module. Used by graphics, gl, image, app.
 #pragma once
 #include <cmath>
 

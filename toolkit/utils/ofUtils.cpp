@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "ofAppRunner.h"
+#include "ofUtilsInternal.h"
 
 int ofToInt(const std::string& text) {
   int value = 0;
@@ -64,9 +64,6 @@ float ofRandom(float min, float max) {
     value = std::nextafter(max, min);
   return value;
 }
-
-float ofRandomWidth() { return ofRandom(0.f, static_cast<float>(ofGetWidth())); }
-float ofRandomHeight() { return ofRandom(0.f, static_cast<float>(ofGetHeight())); }
 
 void ofSeedRandom(int seed) { std::srand(static_cast<unsigned>(seed)); }
 

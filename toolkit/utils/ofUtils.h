@@ -1,4 +1,6 @@
 // Strings, random numbers, time and the data folder.
+// Module utils (also the log, files and folders; bottom of the toolkit):
+// uses no other module. Used by every other module.
 #pragma once
 #include <cstdint>
 #include <sstream>
@@ -19,15 +21,7 @@ std::string ofToUpper(const std::string& text);
 // Random numbers from the C library's generator, seeded once at start.
 float ofRandom(float max);              // uniform in [0, max)
 float ofRandom(float min, float max);   // uniform in [min, max)
-float ofRandomWidth();
-float ofRandomHeight();
 void ofSeedRandom();
-namespace ofInternal {
-// Absolute path of the running executable ("" when it cannot be told).
-std::string executablePath();
-// One generator draw (0..RAND_MAX) scaled into [0, max).
-float scaleRandom(int draw, float max);
-}
 void ofSeedRandom(int seed);
 
 // Time since the toolkit started.

@@ -2,6 +2,7 @@
 // its own (ofVideoDecoder), the frame due at the playing time brought in by
 // idleMovie and drawn through a texture, the sound track played in step
 // through OpenAL. A movie plays once; play() starts it again from the start.
+// Module video: uses gl, sound, utils; FFmpeg. Used by no module.
 #pragma once
 #include <chrono>
 #include <memory>

@@ -2,9 +2,13 @@
 // frames and input events to the app. The GLUT main loop and the test runner
 // both go through these functions, so tests exercise the same code.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
+class ofAppGlutWindow;
 class ofBaseApp;
+struct _XDisplay;
 
 namespace ofInternal {
 
@@ -17,6 +21,18 @@ struct WindowState {
   bool fullscreen = false;
   bool fullscreenPending = false;          // OF_FULLSCREEN: taken at the first display
   bool cursorHidden = false;
+
+  // The GLUT side: one window of one process.
+  ofAppGlutWindow* glutWindow = nullptr;  // the one main() set up
+  bool glutStarted = false;
+  bool closedByUser = false;
+  // Keys held down (characters, and special keys with OF_KEY_MODIFIER), in
+  // press order, to drop auto-repeats and match releases to presses.
+  std::vector<int> heldKeys;
+  _XDisplay* keyboardDisplay = nullptr;  // asked which characters share a key
+  int buttonsDown = 0;                   // bit per pointer button
+  // Set by the SIGINT, SIGTERM and SIGHUP handler.
+  std::atomic<bool> stopSignalled{false};
 };
 
 struct FrameState {
@@ -28,6 +44,7 @@ struct FrameState {
   uint64_t lastFrameEndMicros = 0;  // for the measured rate
   bool exitRequested = false;
   int mouseX = 0, mouseY = 0;  // latest pointer position (ofGetMouseX/Y)
+  uint64_t (*clock)() = nullptr;  // simulated time of a test; nullptr: the steady clock
 };
 
 WindowState& window();
@@ -58,10 +75,15 @@ void destroyApp();
 
 // Keeps the frame timing (measured rate, limiter).
 uint64_t nowMicros();
+// The target rate's period; 0 when frames are not limited.
+uint64_t framePeriodMicros(float targetRate);
 // Replaces the clock of the frame timing (nullptr: the steady clock again),
 // so that tests can run the pacing on simulated time.
 void setFrameClock(uint64_t (*clock)());
 void noteFrameDone();
-bool frameDue();
+// How long the main loop naps before it looks again: 0 when a frame is due,
+// otherwise the time to the next frame, at most 1 ms so that input is
+// handled between frames.
+uint64_t frameWaitMicros();
 
 }  // namespace ofInternal

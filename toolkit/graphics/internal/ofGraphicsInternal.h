@@ -8,4 +8,10 @@ bool backgroundAuto();
 void clearToBackground();
 void resetGraphicsState();       // defaults, for a fresh window
 void applyCurrentColor();        // hands the current colour to GL
+
+// The window's drawable size, for the modules below app (which owns the
+// window): app names where to read it when it opens a window; 0 x 0 before.
+void readWindowSizeFrom(int (*width)(), int (*height)());
+int windowWidth();
+int windowHeight();
 }  // namespace ofInternal

@@ -1,0 +1,3 @@
+// a sits on b.
+#pragma once
+#include "b.h"

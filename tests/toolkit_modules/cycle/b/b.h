@@ -1,0 +1,3 @@
+// b sits on c.
+#pragma once
+#include "c.h"
