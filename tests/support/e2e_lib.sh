@@ -45,17 +45,29 @@ wait_until() {
 }
 
 # start_xvfb [WIDTHxHEIGHT]: a display of its own, so that pointer and focus
-# are not shared with tests running in parallel. Xvfb picks a free display
-# itself and tells which once it listens; sets XVFB_PID.
-E2E_DISPLAYS=0
+# are not shared with tests running in parallel; sets XVFB_PID.
+# Not -displayfd: with it Xvfb takes the lowest number whose socket is free
+# in its own network namespace without looking at the lock files, so runs in
+# other namespaces (every test run here has one) share /tmp/.X11-unix, took
+# the same display and removed each other's socket. Given a number, Xvfb
+# takes its lock or exits when another server holds it: then try another.
 start_xvfb() {
-  local size="${1:-1024x768}" told="$E2E_TMP/display.$((++E2E_DISPLAYS))"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$told" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  E2E_PIDS+=("$XVFB_PID")
-  wait_until 10 test -s "$told" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$told")"
-  export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
+  local size="${1:-1024x768}" n
+  xvfb_up_or_ended() { ended "$XVFB_PID" || xdpyinfo -display ":$n" >/dev/null 2>&1; }
+  for _ in $(seq 20); do
+    n=$((1000 + RANDOM % 30000))
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    E2E_PIDS+=("$XVFB_PID")
+    wait_until 10 xvfb_up_or_ended || fail "Xvfb did not start"
+    # Answered by our server, not by another that holds the number.
+    if running "$XVFB_PID"; then
+      export DISPLAY=":$n"
+      export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
+      return 0
+    fi
+  done
+  fail "no Xvfb display could be started"
 }
 
 # copy_program NAME: a copy of the built program with its data folder in the
