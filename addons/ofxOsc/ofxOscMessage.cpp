@@ -1,4 +1,5 @@
-// Reading message arguments as the gaze programs expect them.
+// Reading message arguments by position: a missing or non-numeric one reads
+// as 0, a float is truncated.
 #include "ofxOscMessage.h"
 
 #include <cmath>

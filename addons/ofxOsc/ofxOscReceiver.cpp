@@ -33,7 +33,7 @@ namespace {
 std::string settingWith(const ofxOscSenderFilter& filter, uint32_t sender) {
   std::string value;
   for (uint32_t named : filter.named()) value += ofxOscAddressToString(named) + ",";
-  return std::string(ofxOscSendersVariable) + "=" + value + ofxOscAddressToString(sender);
+  return filter.setting() + "=" + value + ofxOscAddressToString(sender);
 }
 
 }  // namespace
@@ -191,9 +191,9 @@ struct ofxOscReceiver::Listener {
 ofxOscReceiver::ofxOscReceiver() = default;
 ofxOscReceiver::~ofxOscReceiver() = default;
 
-void ofxOscReceiver::setup(int listenPort) {
+void ofxOscReceiver::setup(int listenPort, const ofxOscSenders& senders) {
   listener_.reset();
-  auto listener = std::make_unique<Listener>(ofxOscSenderFilter::fromEnvironment());
+  auto listener = std::make_unique<Listener>(ofxOscSenderFilter(senders));
   listener->port = listenPort;
 
   listener->socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

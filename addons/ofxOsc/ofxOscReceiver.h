@@ -6,8 +6,8 @@
 // takes at most the messages waiting when it took its first one, so a flood
 // of datagrams cannot hold the frame loop.
 //
-// Only senders on this machine are accepted unless GAZE_OSC_SENDERS names
-// others (see ofxOscSenderFilter.h). A malformed datagram is dropped and
+// Only senders on this machine are accepted, and those the caller names
+// (see ofxOscSenders.h). A malformed datagram is dropped and
 // listening goes on. Dropped datagrams are counted, and the counts logged
 // when the receiver closes. When the port cannot be bound, an error is
 // logged and the receiver stays empty.
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ofxOscMessage.h"
+#include "ofxOscSenders.h"
 
 class ofxOscReceiver {
  public:
@@ -24,7 +25,7 @@ class ofxOscReceiver {
   ofxOscReceiver(const ofxOscReceiver&) = delete;
   ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
 
-  void setup(int listenPort);
+  void setup(int listenPort, const ofxOscSenders& senders);
   bool hasWaitingMessages();
   // Moves the oldest queued message into *message; false if none waits.
   bool getNextMessage(ofxOscMessage* message);
@@ -38,3 +39,13 @@ class ofxOscReceiver {
   struct Listener;
   std::unique_ptr<Listener> listener_;
 };
+
+// One drain: hands each message waiting to handle(message), oldest first.
+template <class Handle>
+void ofxOscDrain(ofxOscReceiver& receiver, Handle handle) {
+  while (receiver.hasWaitingMessages()) {
+    ofxOscMessage message;
+    receiver.getNextMessage(&message);
+    handle(message);
+  }
+}

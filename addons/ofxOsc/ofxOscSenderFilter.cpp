@@ -25,8 +25,13 @@ std::string ofxOscAddressToString(uint32_t address) {
   return text;
 }
 
-ofxOscSenderFilter::ofxOscSenderFilter(const char* setting) {
-  std::string text = setting ? setting : "";
+ofxOscSenders ofxOscSenders::fromEnvironment(const std::string& variable) {
+  const char* value = std::getenv(variable.c_str());
+  return {variable, value ? value : ""};
+}
+
+ofxOscSenderFilter::ofxOscSenderFilter(const ofxOscSenders& senders) : setting_(senders.setting) {
+  std::string text = senders.value;
   std::replace(text.begin(), text.end(), ',', ' ');
   std::istringstream entries(text);
   std::string entry;
@@ -40,14 +45,10 @@ ofxOscSenderFilter::ofxOscSenderFilter(const char* setting) {
       named_.push_back(ntohl(a.s_addr));
     } else {
       ofLog(OF_LOG_ERROR, "ofxOscReceiver: %s entry \"%s\" is not an IPv4 address or \"all\"; ignored",
-            ofxOscSendersVariable, entry.c_str());
+            setting_.c_str(), entry.c_str());
     }
   }
   readLocalAddresses();
-}
-
-ofxOscSenderFilter ofxOscSenderFilter::fromEnvironment() {
-  return ofxOscSenderFilter(std::getenv(ofxOscSendersVariable));
 }
 
 bool ofxOscSenderFilter::allows(uint32_t address) {

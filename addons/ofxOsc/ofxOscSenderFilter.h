@@ -1,24 +1,24 @@
 // Addon-internal: which senders a receiver accepts datagrams from.
 //
-// The socket listens on every local address, but by default only this
-// machine may send: loopback and the addresses of this machine's own
-// interfaces. The environment variable GAZE_OSC_SENDERS names further
-// senders as IPv4 addresses separated by commas or spaces
-// (e.g. "192.168.1.20,192.168.1.21"), or "all" to accept any sender.
+// The socket listens on every local address, but only this machine may
+// send (loopback and the addresses of this machine's own interfaces) and the
+// further senders the receiver's caller names (see ofxOscSenders).
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-inline constexpr const char* ofxOscSendersVariable = "GAZE_OSC_SENDERS";
+#include "ofxOscSenders.h"
 
 class ofxOscSenderFilter {
  public:
-  // `setting` is the variable's value; null or empty means this machine only.
-  // Entries that are not IPv4 addresses are reported and ignored.
-  explicit ofxOscSenderFilter(const char* setting);
-  static ofxOscSenderFilter fromEnvironment();
+  // Entries of senders.value that are not IPv4 addresses are reported and
+  // ignored.
+  explicit ofxOscSenderFilter(const ofxOscSenders& senders);
+
+  // The name of the setting the senders came from, for the log.
+  const std::string& setting() const { return setting_; }
 
   // address in host byte order.
   bool allows(uint32_t address);
@@ -30,6 +30,7 @@ class ofxOscSenderFilter {
   bool isLocal(uint32_t address);
   void readLocalAddresses();
 
+  std::string setting_;
   bool all_ = false;
   std::vector<uint32_t> named_;
   std::vector<uint32_t> local_;

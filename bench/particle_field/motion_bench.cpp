@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "testApp.h"
+#include "particleStep.h"
 
 namespace {
 

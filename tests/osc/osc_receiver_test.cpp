@@ -14,6 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const ofxOscSenders thisMachineOnly{"RIG_SENDERS", ""};
+
 bool waitForMessages(ofxOscReceiver& r, std::chrono::milliseconds limit = 3000ms) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!r.hasWaitingMessages()) {
@@ -41,7 +43,7 @@ TEST(OscReceiver, TakesOscsendMessagesOldestFirst) {
   int port = freePort();
   ofxOscReceiver receiver;
   EXPECT_FALSE(receiver.hasWaitingMessages());  // unbound
-  receiver.setup(port);
+  receiver.setup(port, thisMachineOnly);
   ASSERT_TRUE(receiver.isListening());
 
   oscsend(port, "/regard/position iiii 500 400 1 4");
@@ -66,7 +68,7 @@ TEST(OscReceiver, TakesOscsendMessagesOldestFirst) {
 TEST(OscReceiver, MalformedDatagramsAreDroppedAndListeningGoesOn) {
   int port = freePort();
   ofxOscReceiver receiver;
-  receiver.setup(port);
+  receiver.setup(port, thisMachineOnly);
   std::string good = gaze(7, 8, 0, 4);
   testing::internal::CaptureStderr();
   send(port, {good.substr(0, 10), std::string(70000 / 2, '#'), bundle({good}).substr(0, 24), "",
@@ -87,12 +89,12 @@ TEST(OscReceiver, MalformedDatagramsAreDroppedAndListeningGoesOn) {
 TEST(OscReceiver, ATakenPortGivesOneClearErrorAndAnEmptyReceiver) {
   int port = freePort();
   ofxOscReceiver first;
-  first.setup(port);
+  first.setup(port, thisMachineOnly);
   ASSERT_TRUE(first.isListening());
 
   ofxOscReceiver second;
   testing::internal::CaptureStderr();
-  second.setup(port);
+  second.setup(port, thisMachineOnly);
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(second.isListening());
   EXPECT_NE(log.find("[error] ofxOscReceiver: cannot listen on UDP port " + std::to_string(port)),
@@ -112,7 +114,7 @@ TEST(OscReceiver, ClosingLogsTheCountsOfDroppedDatagrams) {
   testing::internal::CaptureStderr();
   {
     ofxOscReceiver receiver;
-    receiver.setup(port);
+    receiver.setup(port, thisMachineOnly);
     send(port, {"bad", gaze(1, 2, 3, 4).substr(0, 12), gaze(1, 2, 3, 4)});
     ASSERT_TRUE(waitForMessages(receiver));
   }
@@ -128,14 +130,14 @@ TEST(OscReceiver, DestructionStopsTheThreadAndReleasesThePortAtOnce) {
   auto started = std::chrono::steady_clock::now();
   {
     ofxOscReceiver receiver;
-    receiver.setup(port);
+    receiver.setup(port, thisMachineOnly);
     send(port, gaze(1, 2, 3, 4));
     ASSERT_TRUE(waitForMessages(receiver));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
   ofxOscReceiver again;
   testing::internal::CaptureStderr();
-  again.setup(port);
+  again.setup(port, thisMachineOnly);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(again.isListening());
 }

@@ -20,6 +20,9 @@ using namespace oscbytes;
 
 namespace {
 
+// The receiver takes its senders and their setting's name from its caller.
+const ofxOscSenders thisMachineOnly{"RIG_SENDERS", ""};
+
 std::vector<ofxOscMessage> parse(const std::string& datagram, bool* ok = nullptr) {
   std::vector<ofxOscMessage> out;
   bool good = ofxOscParsePacket(datagram.data(), datagram.size(), out);
@@ -212,41 +215,41 @@ TEST(OscPackets, RandomlyMutatedDatagramsNeverEscapeTheParser) {
 
 TEST(OscSenders, ThisMachineOnlyUnlessTheSettingNamesOthers) {
   uint32_t stranger = ip("192.0.2.7"), other = ip("198.51.100.1");
-  ofxOscSenderFilter byDefault(nullptr);
+  ofxOscSenderFilter byDefault(thisMachineOnly);
   EXPECT_TRUE(byDefault.allows(ip("127.0.0.1")));
   EXPECT_TRUE(byDefault.allows(ip("127.1.2.3")));
   EXPECT_FALSE(byDefault.allows(stranger));
 
-  ofxOscSenderFilter named("192.0.2.7, 198.51.100.1");
+  ofxOscSenderFilter named({"RIG_SENDERS", "192.0.2.7, 198.51.100.1"});
   EXPECT_TRUE(named.allows(stranger));
   EXPECT_TRUE(named.allows(other));
   EXPECT_FALSE(named.allows(ip("192.0.2.8")));
   EXPECT_TRUE(named.allows(ip("127.0.0.1")));
 
-  EXPECT_TRUE(ofxOscSenderFilter("all").allows(stranger));
+  EXPECT_TRUE(ofxOscSenderFilter({"RIG_SENDERS", "all"}).allows(stranger));
 
   testing::internal::CaptureStderr();
-  ofxOscSenderFilter mistyped("192.0.2.300,192.0.2.7");
+  ofxOscSenderFilter mistyped({"RIG_SENDERS", "192.0.2.300,192.0.2.7"});
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("[error]"), std::string::npos);
-  EXPECT_NE(log.find("192.0.2.300"), std::string::npos);
+  EXPECT_NE(log.find("[error] ofxOscReceiver: RIG_SENDERS entry \"192.0.2.300\""), std::string::npos)
+      << log;
   EXPECT_TRUE(mistyped.allows(stranger));
   EXPECT_FALSE(mistyped.allowsAll());
 }
 
 TEST(OscInbox, TheSettingOfferedToAStrangerKeepsTheSendersAlreadyNamed) {
   testing::internal::CaptureStderr();
-  ofxOscInbox inbox{ofxOscSenderFilter("198.51.100.1")};
+  ofxOscInbox inbox{ofxOscSenderFilter({"RIG_SENDERS", "198.51.100.1"})};
   std::string g = gaze(1, 1, 0, 0);
   inbox.receive(g.data(), g.size(), ip("192.0.2.7"));
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("GAZE_OSC_SENDERS=198.51.100.1,192.0.2.7 "), std::string::npos) << log;
+  EXPECT_NE(log.find("RIG_SENDERS=198.51.100.1,192.0.2.7 "), std::string::npos) << log;
 }
 
 TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
   ifaddrs* list = nullptr;
   ASSERT_EQ(getifaddrs(&list), 0);
-  ofxOscSenderFilter filter(nullptr);
+  ofxOscSenderFilter filter(thisMachineOnly);
   int seen = 0;
   for (ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
@@ -259,7 +262,7 @@ TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
 }
 
 TEST(OscInbox, DropsStrangersAndMalformedDatagramsSayingSoOnceAndKeepsTheRest) {
-  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
   const uint32_t local = ip("127.0.0.1"), stranger = ip("192.0.2.7");
   std::string first = gaze(1, 1, 0, 0), second = gaze(2, 2, 0, 0), broken = first.substr(0, 8);
 
@@ -275,7 +278,7 @@ TEST(OscInbox, DropsStrangersAndMalformedDatagramsSayingSoOnceAndKeepsTheRest) {
   // One line per kind; the stranger's says which setting lets it in.
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   EXPECT_NE(log.find("dropped a datagram from 192.0.2.7, which is not this machine; to accept it, "
-                     "start the program with GAZE_OSC_SENDERS=192.0.2.7 "),
+                     "start the program with RIG_SENDERS=192.0.2.7 "),
             std::string::npos)
       << log;
 
@@ -319,7 +322,7 @@ TEST(OscPackets, OnlyTheLastMessagesWantedAreReadAndTheRestCounted) {
 }
 
 TEST(OscInbox, HoldsAtMostItsCapacityDroppingTheOldestWithOneLogLine) {
-  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
   const uint32_t local = ip("127.0.0.1");
   // The flood of the field: 65 KB bundles of 5457 empty messages.
   std::string flood = emptyMessagesBundle(5457);
@@ -346,7 +349,7 @@ TEST(OscInbox, HoldsAtMostItsCapacityDroppingTheOldestWithOneLogLine) {
 }
 
 TEST(OscInbox, ADrainTakesOnlyWhatWaitedWhenItBegan) {
-  ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
   const uint32_t local = ip("127.0.0.1");
   auto arrive = [&](int x) {
     std::string g = gaze(x, 0, 0, 0);

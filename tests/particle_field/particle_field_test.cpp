@@ -16,6 +16,7 @@
 
 #include "address_space.h"
 #include "ofAppTestRunner.h"
+#include "particleStep.h"
 #include "testApp.h"
 
 // Allocations through operator new can be made to fail from a given size on,

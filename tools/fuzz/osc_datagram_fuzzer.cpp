@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Through an inbox as the listening thread hands it over, then one drain.
-  static ofxOscInbox inbox{ofxOscSenderFilter(nullptr)};
+  static ofxOscInbox inbox{ofxOscSenderFilter(ofxOscSenders{})};
   inbox.receive(reinterpret_cast<const char*>(data), size, 0x7f000001u);
   ofxOscMessage m;
   while (inbox.hasWaiting()) inbox.take(m);

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "ofGaze.h"
+
 namespace {
 const int curveCapacity = sizeof(testApp::curvePoints) / sizeof(testApp::curvePoints[0]);
 }
@@ -13,7 +15,7 @@ void testApp::setup() {
   ofEnableAlphaBlending();
   ofHideCursor();
 
-  oscReceiver.setup(12345);
+  oscReceiver.setup(12345, ofGazeSenders());
 
   previousGazeX = 300;
   previousGazeY = 250;
@@ -22,15 +24,13 @@ void testApp::setup() {
 void testApp::update() {
   updatesSinceLastPoint++;
 
-  while (oscReceiver.hasWaitingMessages()) {
-    ofxOscMessage m;
-    oscReceiver.getNextMessage(&m);
-    if (m.getAddress() == "/regard/position") {
+  ofxOscDrain(oscReceiver, [&](const ofxOscMessage& m) {
+    if (ofIsGazeMessage(m)) {
       gazeX = m.getArgAsInt32(0);
       gazeY = m.getArgAsInt32(1);
       gazeState = m.getArgAsInt32(3);
     }
-  }
+  });
 
   // The point lies where the gaze stood two updates ago: the sender's state
   // code comes a little after the eyes have settled.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "ofSessionIntake.h"
+#include "ofSessionScreens.h"
 
 namespace {
 const int maxTracePoints = 3000;
@@ -106,8 +107,7 @@ void testApp::draw() {
   }
 
   if (traceShown) {
-    ofDrawBitmapString(ofToString(ofGetFrameRate()) + " fps", -1, 9);
-    ofDrawBitmapString(ofToString(elapsedMillis / 1000.0f) + " sec", 0, 25);
+    ofDrawTimeOverlay(elapsedMillis / 1000.0f);
   }
 
   ofNoFill();
@@ -164,11 +164,7 @@ void testApp::keyReleased(int key) {
       saveWindow(*this, pictureStem(*this) + "_trace.jpg");
       traceShown = false;
       markerShown = true;
-      if (currentImage == imageCount) {
-        ofSystemAlertDialog(
-            "           Merci de votre participation.           \n"
-            "      Claire Moreau, Ecole nationale superieure des arts decoratifs, 2013");
-      }
+      if (currentImage == imageCount) ofThankParticipant();
       break;
     case 'x':
     case 'c':

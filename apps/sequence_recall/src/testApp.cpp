@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "ofSessionScreens.h"
+
 namespace {
 
 const float kCentreX = 720, kCentreY = 512;
@@ -193,8 +195,7 @@ void testApp::draw() {
     ofLine(0, mouseY, ofGetWidth(), mouseY);
   }
 
-  ofDrawBitmapString(ofToString(ofGetFrameRate()) + " fps", -1, 9);
-  ofDrawBitmapString(ofToString(elapsedMillis / 1000.0) + " sec", 0, 25);
+  ofDrawTimeOverlay(elapsedMillis / 1000.0);
 }
 
 void testApp::keyPressed(int key) {

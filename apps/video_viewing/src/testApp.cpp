@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "ofSessionIntake.h"
+#include "ofSessionScreens.h"
 
 namespace {
 const int lastVideo = 3;
@@ -63,8 +64,7 @@ void testApp::draw() {
   }
   ofNoFill();
   ofSetColor(100, 100, 100);
-  ofDrawBitmapString(ofToString(ofGetFrameRate()) + " fps", -1, 9);
-  ofDrawBitmapString(ofToString(elapsedMillis / 1000.0f) + " sec", 0, 25);
+  ofDrawTimeOverlay(elapsedMillis / 1000.0f);
 }
 
 void testApp::keyPressed(int key) {
@@ -103,11 +103,7 @@ void testApp::keyPressed(int key) {
 }
 
 void testApp::keyReleased(int key) {
-  if (key == '=' && currentVideo == lastVideo) {
-    ofSystemAlertDialog(
-        "           Merci de votre participation.           \n"
-        "      Claire Moreau, Ecole nationale superieure des arts decoratifs, 2013");
-  }
+  if (key == '=' && currentVideo == lastVideo) ofThankParticipant();
 }
 
 void testApp::mouseMoved(int x, int y) {

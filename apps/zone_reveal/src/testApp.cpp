@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "ofGaze.h"
+
 void testApp::setup() {
   ofBackground(255, 255, 255, 255);
   ofSetVerticalSync(true);
@@ -12,7 +14,7 @@ void testApp::setup() {
   backImage.loadImage("images/arriere.png");
   frontImage.loadImage("images/avant.png");
 
-  oscReceiver.setup(12345);
+  oscReceiver.setup(12345, ofGazeSenders());
 
   letterFont.loadFont("type/verdana.ttf", 420, true, false, true, 0.4, 72);
 }
@@ -22,17 +24,15 @@ void testApp::update() {
 
   // At most one message in any 11 updates: the sender repeats its trigger
   // far faster than the pictures should change.
-  while (oscReceiver.hasWaitingMessages()) {
-    ofxOscMessage m;
-    oscReceiver.getNextMessage(&m);
+  ofxOscDrain(oscReceiver, [&](const ofxOscMessage& m) {
     if (updateCount - lastHandledUpdate > 10) {
       lastHandledUpdate = updateCount;
-      if (m.getAddress() == "/regard/position") {
+      if (ofIsGazeMessage(m)) {
         gazeTrigger = m.getArgAsInt32(2);
         std::cout << " a: " << gazeTrigger << "\n";
       }
     }
-  }
+  });
 
   ofGrabStep(recording, screenGrab, movieSaver);
 }
