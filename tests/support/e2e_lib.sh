@@ -53,14 +53,20 @@ wait_until() {
 # takes its lock or exits when another server holds it: then try another.
 start_xvfb() {
   local size="${1:-1024x768}" n
-  xvfb_up_or_ended() { ended "$XVFB_PID" || xdpyinfo -display ":$n" >/dev/null 2>&1; }
+  # Ours once its lock names it: a client may otherwise reach another
+  # namespace's server through the socket file.
+  xvfb_up_or_ended() {
+    ended "$XVFB_PID" ||
+      { [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]] &&
+        xdpyinfo -display ":$n" >/dev/null 2>&1; }
+  }
   for _ in $(seq 20); do
     n=$((1000 + RANDOM % 30000))
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     E2E_PIDS+=("$XVFB_PID")
     wait_until 10 xvfb_up_or_ended || fail "Xvfb did not start"
-    # Answered by our server, not by another that holds the number.
     if running "$XVFB_PID"; then
       export DISPLAY=":$n"
       export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
