@@ -57,7 +57,7 @@ start_xvfb() {
   # namespace's server through the socket file.
   xvfb_up_or_ended() {
     ended "$XVFB_PID" ||
-      { [[ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" == "$XVFB_PID" ]] &&
+      { [[ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" == "$XVFB_PID" ]] &&
         xdpyinfo -display ":$n" >/dev/null 2>&1; }
   }
   for _ in $(seq 20); do
