@@ -10,17 +10,11 @@
 #include <sys/mman.h>
 
 #include "address_space.h"
+#include "draw_app.h"
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
 
 namespace {
-
-struct DrawApp : ofBaseApp {
-  std::function<void()> onDraw;
-  void draw() override {
-    if (onDraw) onDraw();
-  }
-};
 
 class GlObjects : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "draw_app.h"
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
 #include "picture_files.h"
@@ -16,13 +17,6 @@ using testpictures::ScratchFolder;
 using testpictures::writePicture;
 
 namespace {
-
-struct DrawApp : ofBaseApp {
-  std::function<void()> onDraw;
-  void draw() override {
-    if (onDraw) onDraw();
-  }
-};
 
 class Pictures : public ::testing::Test {
  protected:
