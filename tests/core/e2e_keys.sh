@@ -14,19 +14,14 @@ focus_window
 mark() { seen="$(wc -l <"$E2E_TMP/out")"; }
 since_mark() { tail -n +$((seen + 1)) "$E2E_TMP/out"; }
 # wait_for_line LINE COUNT: until the case has printed LINE COUNT times.
-wait_for_line() {
-  for _ in $(seq 100); do
-    (($(since_mark | grep -cx "$1") >= $2)) && return 0
-    sleep 0.05
-  done
-  return 1
-}
+printed() { (($(since_mark | grep -cx "$1") >= $2)); }
+wait_for_line() { wait_until 5 printed "$1" "$2"; }
 
 # key name, code as the program gets it
 while read -r name code; do
   mark
   xdotool keydown "$name"
-  sleep 3
+  sleep 3  # held long enough for X to repeat it many times
   xdotool keyup "$name"
   wait_for_line "release $code" 1 || fail "$name: no release seen: $(since_mark)"
   sleep 1  # any repeat still queued would show by now
@@ -43,12 +38,13 @@ KEYS
 # while one is held is a press of its own.
 check_events() {  # WHAT EXPECTED
   wait_for_line "${2##*,1 }" 1 || true
-  sleep 1
+  sleep 1  # any repeat still queued would show by now
   local events
   events="$(since_mark | grep -v " 368$" | sort | uniq -c | awk '{$1=$1; print}' | paste -sd, -)"
   [[ "$events" == "$2" ]] || fail "$1 gave: $events"
 }
 mark
+# Each held for a time in which X repeats it.
 xdotool keydown shift keydown 0
 sleep 1.5
 xdotool keyup shift
@@ -56,6 +52,7 @@ sleep 1.5
 xdotool keyup 0
 check_events "shift+0 held, shift let go first" "1 press 41,1 release 41"
 mark
+# a held for a time in which X repeats it, before and after b.
 xdotool keydown a
 sleep 1
 xdotool key b
@@ -65,14 +62,11 @@ check_events "b tapped while a is held" "1 press 97,1 press 98,1 release 97,1 re
 
 # Released while the keyboard was elsewhere: the next press still counts.
 # focus_on WINDOW: gives it the keyboard and waits until the server says so.
-focus_on() {
-  for _ in $(seq 100); do
-    xdotool windowfocus "$1" 2>/dev/null || true
-    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "could not focus window $1"
+focused() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]
 }
+focus_on() { wait_until 5 focused "$1" || fail "could not focus window $1"; }
 mark
 xdotool keydown x
 wait_for_line "press 120" 1 || fail "x not seen"
@@ -80,7 +74,7 @@ wait_for_line "press 120" 1 || fail "x not seen"
 xdotool mousemove --sync 600 400
 focus_on "$(printf %d "$(xwininfo -root | awk '/Window id:/ {print $4}')")"
 xdotool keyup x
-sleep 0.5
+sleep 0.5  # a release that reached the window would show by now
 since_mark | grep -q "release" && fail "the release reached the window: $(since_mark)"
 xdotool mousemove --sync 5 5
 focus_on "$WINDOW_ID"

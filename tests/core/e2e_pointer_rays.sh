@@ -6,22 +6,22 @@ start_program "$SUITE_SOURCE_DIR/apps/pointer_rays/bin/pointer_rays"
 wait_for_window "$PROGRAM_PID"
 focus_window
 
-check_converges_at() {
+# converges_at X Y: a screenshot shows the rays meeting at (X, Y); says what
+# is missing otherwise.
+converges_at() {
   local x="$1" y="$2" shot="$E2E_TMP/rays-$1-$2.png"
-  xdotool mousemove --sync "$x" "$y"
-  sleep 0.4
   screenshot "$shot"
   # Inside the ring: the background only.
   local centre
   centre="$(mean_brightness "$shot" $((x - 20)) $((y - 20)) 60 60)"
-  ((centre < 20)) || fail "ring centre at $x,$y is lit ($centre)"
+  ((centre < 20)) || { missing="ring centre at $x,$y is lit ($centre)"; return 1; }
   # Every ray runs from its border edge into the ring: a point 40% of the
   # way from its (unjittered) tip to the middle of its border edge lies
   # inside it whatever the jitter.
   local px py b
   while read -r px py; do
     b="$(mean_brightness "$shot" $((px - 2)) $((py - 2)) 5 5)"
-    ((b > 60)) || fail "no ray at $px,$py for the pointer at $x,$y ($b)"
+    ((b > 60)) || { missing="no ray at $px,$py for the pointer at $x,$y ($b)"; return 1; }
   done < <(awk -v mx="$x" -v my="$y" 'BEGIN {
     W = 1024; H = 768; D = 49.5; j = 10; t = 0.4
     split(mx-D" "my-D" 5 "H/4, r1); split(mx" "my-70" "W/4" 5", r2)
@@ -42,6 +42,10 @@ check_converges_at() {
   }')
 }
 
+check_converges_at() {
+  xdotool mousemove --sync "$1" "$2"
+  wait_until 5 converges_at "$1" "$2" || fail "$missing"
+}
 check_converges_at 300 500
 check_converges_at 700 250
 xdotool key Escape

@@ -8,16 +8,6 @@
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-# copy_program NAME: the built program with its data folder, copied so that
-# its movies are this test's alone; prints the copy's executable.
-copy_program() {
-  local dir="$E2E_TMP/$1-$RANDOM"
-  # Other tests may add or remove sessions below the data folder meanwhile.
-  cp -a "$SUITE_SOURCE_DIR/apps/$1/bin" "$dir" 2>/dev/null || true
-  [[ -x "$dir/$1" && -d "$dir/data" ]] || fail "could not copy $1 with its data folder"
-  echo "$dir/$1"
-}
-
 # whole_movie FILE WHAT: the movie opens in ffprobe and GStreamer, with
 # every JPEG frame written into the file in its index, and more than a few.
 whole_movie() {
@@ -62,7 +52,7 @@ record_for() {
 start_xvfb 1024x768
 
 # 1. SIGHUP while recording: the normal teardown, the whole movie.
-program="$(copy_program dwell_letters)"
+copy_program dwell_letters; program="$PROGRAM"
 start_program "$program"
 wait_for_window "$PROGRAM_PID"
 record_for 1.5
@@ -76,7 +66,7 @@ whole_movie "$(dirname "$program")/data/test.mov" "SIGHUP while recording"
 #    files are whole.
 for run in "image_tracing TERM 1" "video_viewing INT 3"; do
   read -r name signal item <<<"$run"
-  program="$(copy_program "$name")"
+  copy_program "$name"; program="$PROGRAM"
   data="$(dirname "$program")/data"
   rm -f "$E2E_TMP/console"  # the console pipe of the run before
   start_with_console "$program"
@@ -118,12 +108,12 @@ for where in loop box; do
   start_xvfb 1024x768
   xvfb_pid="${E2E_PIDS[-1]}"
   if [[ $where == loop ]]; then
-    program="$(copy_program dwell_letters)"
+    copy_program dwell_letters; program="$PROGRAM"
     start_program "$program"
     wait_for_window "$PROGRAM_PID"
     record_for 1.5
   else
-    program="$(copy_program image_tracing)"
+    copy_program image_tracing; program="$PROGRAM"
     rm -f "$E2E_TMP/console"
     start_with_console "$program"
     answer_intake "n" "perdu" 1

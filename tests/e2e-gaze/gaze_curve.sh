@@ -16,13 +16,13 @@ grep -qvxE '0 a: 0 b : (0|300)' "$app_out" && fail "line without gaze: $(grep -v
 y_of() { echo $((200 + 300 * ($1 / 4 % 2))); }
 for x in $(seq 200 4 800); do
   gaze "$x" "$(y_of "$x")" 0 4
-  sleep 0.01
+  sleep 0.01  # about one message an update, as a tracker sends them
 done
-sleep 0.5
+wait_for_line '^4 a: 800 b : ' 5 || fail "the stream's last message not taken"
 # The preview state towards a far gaze position.
 gaze 900 150 0 2
 wait_for_line '^2 a: 900 b : 900$' 5 || fail "state 2 not taken"
-sleep 0.3
+sleep 0.3  # a few frames drawn in state 2
 screenshot "$work/screen.png"
 alive || fail "gaze_curve ended"
 

@@ -8,7 +8,7 @@ require_port
 blast="$(dirname "$0")/osc_blast.py"
 
 python3 "$blast" fuzz 12345 100000 7
-sleep 0.2
+wait_until 5 grep -q 'malformed datagram' "$app_err" || true
 alive || fail "gaze_curve ended under malformed datagrams"
 malformed=$(grep -c 'malformed datagram' "$app_err" || true)
 ((malformed == 1)) || fail "$malformed log lines about malformed datagrams, expected one"
@@ -21,11 +21,11 @@ wait_for_line '^3 a: 777 b : ' 3 || fail "a valid message after the garbage was 
 # in the very next updates, memory stays flat and frames keep coming.
 python3 "$blast" flood 12345 20000 10 0 >"$work/flood.out" &
 flood_pid=$!
-pids+=($flood_pid)
-sleep 2
+E2E_PIDS+=("$flood_pid")
+sleep 2  # the flood under way
 rss_start=$(awk '/^VmRSS/{print $2}' "/proc/$app_pid/status")
 lines_start=$(wc -l <"$app_out")
-sleep 7
+sleep 7  # the span over which rate and memory are measured
 rss_end=$(awk '/^VmRSS/{print $2}' "/proc/$app_pid/status")
 lines_end=$(wc -l <"$app_out")
 wait "$flood_pid" || fail "the flood sender failed"

@@ -7,7 +7,7 @@ start_xvfb
 start_app gaze_curve
 require_port
 first_out=$app_out first_pid=$app_pid
-sleep 0.3
+wait_until 5 port_bound || fail "gaze_curve did not bind the gaze port"
 start_app zone_reveal
 second_err=$app_err
 

@@ -21,13 +21,10 @@ rss() { awk '/^VmRSS/{print $2}' "/proc/$app_pid/status"; }
 
 # The program has bound the gaze port: what is sent from now on reaches it.
 wait_for_port() {
-  local end=$((SECONDS + 30))  # a loaded machine loads pictures and fonts slowly
-  while ((SECONDS < end)); do
-    [[ -n "$(ss -Hluna "sport = :12345")" ]] && return 0
-    alive || fail "$1 ended before it listened"
-    sleep 0.02
-  done
-  fail "$1 did not bind UDP port 12345 within 30 s"
+  bound_or_ended() { port_bound || ! alive; }
+  # A loaded machine loads pictures and fonts slowly.
+  wait_until 30 bound_or_ended || fail "$1 did not bind UDP port 12345 within 30 s"
+  alive || fail "$1 ended before it listened"
 }
 
 start() {
@@ -36,15 +33,11 @@ start() {
   app_err="$work/$1.err"
   stdbuf -oL "$exe" >"$app_out" 2>"$app_err" &
   app_pid=$!
-  pids+=($app_pid)
+  E2E_PIDS+=("$app_pid")
   wait_for_port "$1"
   # The program learns where the pointer is from a move: particle_field
   # pours its points there.
-  local end=$((SECONDS + 30))
-  until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-    ((SECONDS < end)) || fail "$1 showed no window"
-    sleep 0.05
-  done
+  wait_until 30 window_named "$1" || fail "$1 showed no window"
   xdotool mousemove --sync 10 10 mousemove --sync 500 400
 }
 
@@ -89,7 +82,7 @@ zone_trigger() {
   seen=$(wc -l <"$app_out")
   while ((SECONDS <= end)); do
     gaze 0 0 "$1" 0
-    sleep 0.1
+    sleep 0.1  # a few updates between two sendings
     grep -qx " a: $1" <(tail -n +$((seen + 1)) "$app_out") && return 0
   done
   return 1
@@ -100,7 +93,7 @@ zone_trigger() {
 updating() {
   if [[ "$1" == particle_field ]]; then
     screenshot "$work/a.png"
-    sleep 0.3
+    sleep 0.3  # the span over which the screen must change
     screenshot "$work/b.png"
     local changed
     changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
@@ -108,7 +101,7 @@ updating() {
   else
     local start
     start=$(wc -l <"$app_out")
-    sleep 1
+    sleep 1  # the span over which lines must come
     (($(wc -l <"$app_out") - start >= 5))
   fi
 }
@@ -118,13 +111,12 @@ for program in gaze_curve zone_reveal particle_field; do
   echo "== $program"
   # A display of its own: on an Xvfb that served programs before, a new
   # program now and then waits for ever in XOpenDisplay.
-  rm -f "$work/display"
   start_xvfb
-  xvfb_pid=${pids[-1]}
+  xvfb_pid=$XVFB_PID
   start "$program"
 
   python3 "$blast" shifted 12345
-  sleep 0.3
+  sleep 0.3  # the datagram read: a crash on it would have ended the program by now
   alive || fail "$program ended on the datagram with shifted string padding"
   takes_effect "$program" $((++tag)) 3 || fail "$program: a valid message after the shifted datagram took no effect"
 
@@ -138,8 +130,8 @@ for program in gaze_curve zone_reveal particle_field; do
 
   python3 "$blast" bundles 12345 2000 4 &
   flood_pid=$!
-  pids+=($flood_pid)
-  sleep 1.5
+  E2E_PIDS+=("$flood_pid")
+  sleep 1.5  # the flood under way
   updating "$program" || fail "$program stopped updating under the bundle flood"
   rss_flood=$(rss)
   wait "$flood_pid" || fail "the flood sender failed"

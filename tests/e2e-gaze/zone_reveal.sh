@@ -33,20 +33,20 @@ zone_after 500 2
 # updates (each update of pointer mode writes one zone line).
 for _ in $(seq 150); do
   gaze 0 0 0 0
-  sleep 0.004
+  sleep 0.004  # a stream at its own pace, some messages in every update
 done
-sleep 0.1
+sleep 0.1  # the last messages sent are taken or dropped by now
 gaps=$(awk '/^ a: /{ if (seen) print n; seen = 1; n = 0; next } { n++ }' "$app_out" | sort -n | head -n1)
 used=$(grep -c '^ a: ' "$app_out")
 ((used >= 3)) || fail "only $used messages used"
 ((gaps >= 11)) || fail "two messages used $gaps updates apart"
 
 # Three triggers within one update while the throttle is open: the oldest wins.
-sleep 0.3
+sleep 0.3  # the throttle of the last message used opens
 before=$(grep -c '^ a: ' "$app_out")
 python3 "$blast" triggers 12345 5 6 7
 wait_for_line '^ a: 5$' 5 || fail "trigger 5 not used"
-sleep 0.3
+sleep 0.3  # 6 or 7 used as well would show by now
 [[ $(grep -c '^ a: ' "$app_out") == $((before + 1)) ]] || fail "more than one of three used: $(grep '^ a: ' "$app_out" | tail -n3 | tr '\n' '|')"
 
 # Reveal: the back picture with "B" starting at (312, 400).
@@ -61,12 +61,12 @@ read -r r g b < <(pixel "$work/reveal.png" 20 2)
 ((r > 245 && g > 238 && b > 195 && b < 220)) || fail "back picture not shown: $r $g $b"
 
 # Trigger 0 brings the front picture back and the zone follows the pointer.
-sleep 0.2
+sleep 0.2  # the throttle of trigger 5 opens
 gaze 0 0 0 0
 wait_for_line '^ a: 0$' 5 || fail "trigger 0 not used"
 xdotool mousemove 900 300
-sleep 0.2
-[[ "$(tail -n1 "$app_out")" == "3" ]] || fail "zone after reveal: $(tail -n1 "$app_out")"
+last_zone_is() { [[ "$(tail -n1 "$app_out")" == "$1" ]]; }
+wait_until 5 last_zone_is 3 || fail "zone after reveal: $(tail -n1 "$app_out")"
 screenshot "$work/front.png"
 read -r r g b < <(pixel "$work/front.png" 100 400)
 ((r > 210 && r < 225 && b > 235)) || fail "front picture not shown: $r $g $b"

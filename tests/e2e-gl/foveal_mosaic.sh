@@ -3,9 +3,8 @@
 # window tied to it and coarse (flat 10- and 30-pixel squares) elsewhere;
 # the sharp window follows the pointer.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$(dirname "$0")/gl_lib.sh"
 start_xvfb 1024x768
-install_program foveal_mosaic
+copy_program foveal_mosaic
 [[ -e "$DATA/images/image.jpg" ]] || fail "sample picture missing"
 start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"

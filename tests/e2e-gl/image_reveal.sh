@@ -3,9 +3,8 @@
 # lens around the pointer, over the cool background "B.jpg", and the movie
 # frames are taken with the lens drawn; a held 'x' starts one movie only.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$(dirname "$0")/gl_lib.sh"
 start_xvfb 1600x1200
-install_program image_reveal
+copy_program image_reveal
 [[ -e "$DATA/A.jpg" && -e "$DATA/B.jpg" && -e "$DATA/brush.png" ]] || fail "sample data missing"
 start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"

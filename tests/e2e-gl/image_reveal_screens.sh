@@ -3,7 +3,6 @@
 # asks for: the window fills the screen from the start, and the lens works
 # over the buffers' setup size (1600 x 1200 from the top-left corner) only.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$(dirname "$0")/gl_lib.sh"
 
 warm() {  # the hidden picture: red well above blue
   local r g b
@@ -14,7 +13,7 @@ warm() {  # the hidden picture: red well above blue
 # screen size; pointer; a place that shows the lens; one that shows none
 while read -r size pointer lens none; do
   start_xvfb "$size"
-  install_program image_reveal
+  copy_program image_reveal
   start_program "$PROGRAM"
   wait_for_window "$PROGRAM_PID"
   geometry="$(xwininfo -id "$WINDOW_ID" | awk '/-geometry/ {print $2}')"

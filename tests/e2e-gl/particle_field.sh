@@ -10,9 +10,8 @@ if [[ -z "${E2E_OWN_NETWORK:-}" ]] && unshare -rn true 2>/dev/null; then
   exec env E2E_OWN_NETWORK=1 unshare -rn bash -c 'ip link set lo up && exec bash "$0"' "$0"
 fi
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$(dirname "$0")/gl_lib.sh"
 start_xvfb 1600x1024
-install_program particle_field
+copy_program particle_field
 start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"
 focus_window
@@ -21,30 +20,35 @@ if grep -q "cannot listen" "$E2E_TMP/err"; then fail "the gaze port is taken: $(
 brightness() { mean_brightness "$@"; }  # FILE X Y W H
 
 xdotool mousemove --sync 800 500
-sleep 2
-screenshot "$E2E_TMP/flee.png"
-near="$(brightness "$E2E_TMP/flee.png" 770 470 60 60)"
-far="$(brightness "$E2E_TMP/flee.png" 270 470 60 60)"
+fled() {
+  near="$(brightness "$E2E_TMP/flee.png" 770 470 60 60)"
+  far="$(brightness "$E2E_TMP/flee.png" 270 470 60 60)"
+  ((far >= 5 && near * 4 <= far))
+}
+screen_until 10 "$E2E_TMP/flee.png" fled || true
 echo "around the pointer $near, far from it $far"
 ((far >= 5)) || fail "too few points on screen ($far)"
 ((near * 4 <= far)) || fail "the points did not flee the pointer ($near against $far)"
 
 for mode in 2 3 1; do
   xdotool key "$mode"
-  sleep 0.5
-  screenshot "$E2E_TMP/mode$mode.png"
-  b="$(brightness "$E2E_TMP/mode$mode.png" 200 200 400 400)"
-  ((b * 10 >= far * 7 && b * 10 <= far * 13)) || fail "mode $mode shows brightness $b, mode 1 showed $far"
+  like_mode_1() {
+    b="$(brightness "$E2E_TMP/mode$mode.png" 200 200 400 400)"
+    ((b * 10 >= far * 7 && b * 10 <= far * 13))
+  }
+  screen_until 5 "$E2E_TMP/mode$mode.png" like_mode_1 || fail "mode $mode shows brightness $b, mode 1 showed $far"
 done
 
 # A gaze sender in state 4: new points from the pointer, every frame.
 send_state() { oscsend localhost 12345 /regard/position iiii 1200 300 0 "$1"; }
-send_state 4
-sleep 1.5
-screenshot "$E2E_TMP/spawn.png"
-send_state 0
-poured="$(brightness "$E2E_TMP/spawn.png" 700 400 200 200)"
 before="$(brightness "$E2E_TMP/flee.png" 700 400 200 200)"
+send_state 4
+pouring() {
+  poured="$(brightness "$E2E_TMP/spawn.png" 700 400 200 200)"
+  ((poured >= 2 * before + 10))
+}
+screen_until 5 "$E2E_TMP/spawn.png" pouring || true
+send_state 0
 echo "around the pointer before $before, while pouring $poured"
 ((poured >= 2 * before + 10)) || fail "no points poured from the pointer ($poured against $before)"
 # Released at the pointer, not at the gaze position (1200, 300).
@@ -53,9 +57,11 @@ usual="$(brightness "$E2E_TMP/flee.png" 1150 250 100 100)"
 ((gaze * 2 <= usual * 3 + 10)) || fail "points poured at the gaze position ($gaze against $usual)"
 
 # State 0 stops the pouring: the cloud falls away under gravity.
-sleep 2
-screenshot "$E2E_TMP/after.png"
-after="$(brightness "$E2E_TMP/after.png" 700 400 200 200)"
+fallen() {
+  after="$(brightness "$E2E_TMP/after.png" 700 400 200 200)"
+  ((after * 2 <= poured))
+}
+screen_until 5 "$E2E_TMP/after.png" fallen || true
 echo "around the pointer after state 0: $after"
 ((after * 2 <= poured)) || fail "points still pour after state 0 ($after)"
 
@@ -67,9 +73,9 @@ lit() {  # FILE: per mille of lit pixels in that band
 }
 screenshot "$E2E_TMP/before-z.png"
 xdotool keydown z
-sleep 3
+sleep 3  # held for 3 s, as the program asks
 xdotool keyup z
-sleep 1.5
+sleep 1.5  # the points added settle over the screen
 screenshot "$E2E_TMP/after-z.png"
 ratio="$(awk -v a="$(lit "$E2E_TMP/before-z.png")" -v b="$(lit "$E2E_TMP/after-z.png")" \
   'BEGIN { if (a <= 0 || b >= 1000) print 0; else printf "%.1f", log(1 - b / 1000) / log(1 - a / 1000) }')"

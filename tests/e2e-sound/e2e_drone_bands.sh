@@ -9,10 +9,10 @@ copy_program drone_bands
 # Drones of known pitches: band 2 plays WeirdDroneyPan3.
 pitches=(196 233 277 330 392)
 for n in 1 2 3 4 5; do
-  write_tone "$(dirname "$PROGRAM_COPY")/data/WeirdDroneyPan$n.wav" 3 "${pitches[$((n - 1))]}"
+  write_tone "$DATA/WeirdDroneyPan$n.wav" 3 "${pitches[$((n - 1))]}"
 done
 
-start_program "$PROGRAM_COPY"
+start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"
 # Focus with the pointer in the leftmost column, which is in no band.
 xdotool mousemove --sync 0 400

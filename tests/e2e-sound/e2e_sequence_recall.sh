@@ -9,10 +9,10 @@ use_wave_output
 copy_program sequence_recall
 pitches=(440 587 740 988)  # none a harmonic of another
 for k in 0 1 2 3; do
-  write_tone "$(dirname "$PROGRAM_COPY")/data/son/pata_$k.wav" 0.6 "${pitches[$k]}"
+  write_tone "$DATA/son/pata_$k.wav" 0.6 "${pitches[$k]}"
 done
 
-start_program "$PROGRAM_COPY"
+start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"
 focus_window
 xdotool mousemove --sync 1000 250  # top-right petal: pata_0
@@ -48,14 +48,14 @@ PY
 expect_tones "${pitches[0]}" "${pitches[1]} ${pitches[2]} ${pitches[3]}"
 
 # A missing sample and a missing font are logged; the program runs on.
-rm "$(dirname "$PROGRAM_COPY")/data/son/pata_2.wav" "$(dirname "$PROGRAM_COPY")/data/type/helvetica.ttf"
-start_program "$PROGRAM_COPY"
+rm "$DATA/son/pata_2.wav" "$DATA/type/helvetica.ttf"
+start_program "$PROGRAM"
 wait_for_window "$PROGRAM_PID"
 focus_window
 sleep 0.5
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
-grep -qxF "[error] ofFmodSoundPlayer: Could not load sound file $(dirname "$PROGRAM_COPY")/data/son/pata_2.wav" \
+grep -qxF "[error] ofFmodSoundPlayer: Could not load sound file $DATA/son/pata_2.wav" \
   "$E2E_TMP/err" || fail "no load error for the missing sample: $(cat "$E2E_TMP/err")"
 grep -q "ofTrueTypeFont::drawString - Error : font not allocated" "$E2E_TMP/err" ||
   fail "no drawing error for the missing font"

@@ -11,7 +11,7 @@ source "$SUITE_SOURCE_DIR/tests/e2e-sound/sound_lib.sh"
 start_xvfb 1280x1024
 use_wave_output
 copy_program video_viewing
-copy="$(dirname "$PROGRAM_COPY")"
+copy="$(dirname "$PROGRAM")"
 # The session folder is made in the built data folder's records/: the copy
 # sees it there.
 records="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data/records"
@@ -31,7 +31,7 @@ for k in 1 2 3; do
     "$copy/data/mov/movie$k.mp4"
 done
 
-start_with_console "$PROGRAM_COPY"
+start_with_console "$PROGRAM"
 python3 "$SUITE_SOURCE_DIR/tests/e2e-sound/video_sync.py" probe "$WAVE_FILE" 512 400 \
   "$E2E_TMP/probe.log" &
 probe=$!

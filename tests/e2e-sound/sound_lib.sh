@@ -1,6 +1,5 @@
 # Pieces of the sound end-to-end scripts, on top of e2e_lib.sh: OpenAL Soft
-# writing what is played into a wave file, and a private copy of a program
-# beside its own data folder.
+# writing what is played into a wave file, and tones checked in it.
 
 # use_wave_output: sets WAVE_FILE; every program started afterwards plays
 # into it, in real time from the moment its sound device opens.
@@ -9,16 +8,6 @@ use_wave_output() {
   printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$WAVE_FILE" >"$E2E_TMP/alsoft.conf"
   export ALSOFT_CONF="$E2E_TMP/alsoft.conf"
   export ALSOFT_DRIVERS=wave
-}
-
-# copy_program NAME: copies the built program and its data folder into
-# $E2E_TMP/NAME/, so that a script can change the data; sets PROGRAM_COPY.
-copy_program() {
-  local name="$1" dir="$E2E_TMP/$1"
-  mkdir -p "$dir"
-  cp "$SUITE_SOURCE_DIR/apps/$name/bin/$name" "$dir/"
-  cp -r "$SUITE_SOURCE_DIR/apps/$name/bin/data" "$dir/data"
-  PROGRAM_COPY="$dir/$name"
 }
 
 # write_tone FILE SECONDS FREQ: a sine tone, so that a script knows the

@@ -1,5 +1,7 @@
-# Shared pieces of the end-to-end scripts: a private Xvfb, cleanup of what a
-# script started, waiting for a program's window, screenshots.
+# The one library of the end-to-end scripts: a private Xvfb, cleanup of what
+# a script started, copies of the built programs, waiting on a state instead
+# of for a time, windows, screenshots and pixels. Per-area helpers (OSC,
+# wave output, movie readers) live beside their scripts and source this.
 # Usage: source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"; start_xvfb 1024x768
 
 set -euo pipefail
@@ -7,39 +9,86 @@ set -euo pipefail
 E2E_PIDS=()
 E2E_TMP="$(mktemp -d /tmp/suite-e2e.XXXXXX)"
 
+# Programs first, their display last.
 e2e_cleanup() {
-  local pid
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid="${E2E_PIDS[$i]}"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
+# CTest's timeout and ^C end the script through its cleanup.
+trap 'exit 1' TERM INT HUP
 
+# fail MESSAGE: ends the script; an area may define fail_context to add what
+# helps to read the failure (the program's last lines).
 fail() {
   echo "FAIL: $*" >&2
+  if declare -F fail_context >/dev/null; then fail_context >&2 || true; fi
   exit 1
 }
 
-# start_xvfb WIDTHxHEIGHT: a display of its own, so that pointer and focus
-# are not shared with tests running in parallel.
+# wait_until SECONDS COMMAND [ARGS...]: true as soon as the command succeeds,
+# false when it has not within the time (fractions allowed).
+wait_until() {
+  local limit end
+  limit="$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')"
+  end=$((${EPOCHREALTIME/./} + limit))
+  shift
+  until "$@"; do
+    ((${EPOCHREALTIME/./} < end)) || return 1
+    sleep 0.02
+  done
+}
+
+# start_xvfb [WIDTHxHEIGHT]: a display of its own, so that pointer and focus
+# are not shared with tests running in parallel; sets XVFB_PID.
+# Not -displayfd: with it Xvfb takes the lowest number whose socket is free
+# in its own network namespace without looking at the lock files, so runs in
+# other namespaces (every test run here has one) share /tmp/.X11-unix, took
+# the same display and removed each other's socket. Given a number, Xvfb
+# takes its lock or exits when another server holds it: then try another.
 start_xvfb() {
-  local size="$1" n
-  for _ in $(seq 50); do
-    n=$((1000 + RANDOM % 5000))
+  local size="${1:-1024x768}" n
+  # Ours once its lock names it: a client may otherwise reach another
+  # namespace's server through the socket file.
+  xvfb_up_or_ended() {
+    ended "$XVFB_PID" ||
+      { [[ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" == "$XVFB_PID" ]] &&
+        xdpyinfo -display ":$n" >/dev/null 2>&1; }
+  }
+  for _ in $(seq 20); do
+    n=$((1000 + RANDOM % 30000))
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    for _ in $(seq 100); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.05
-    done
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    XVFB_PID=$!
+    E2E_PIDS+=("$XVFB_PID")
+    wait_until 10 xvfb_up_or_ended || fail "Xvfb did not start"
+    if running "$XVFB_PID"; then
       export DISPLAY=":$n"
       export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
       return 0
     fi
   done
   fail "no Xvfb display could be started"
+}
+
+# copy_program NAME: a copy of the built program with its data folder in the
+# scratch folder, so that what it writes stays out of the source tree, a
+# script may change its data, and parallel runs do not meet. Sets PROGRAM
+# (the executable) and DATA; an older movie is not carried over.
+copy_program() {
+  local dir
+  dir="$(mktemp -d "$E2E_TMP/$1.XXXX")"
+  # Other tests may add or remove sessions below the data folder meanwhile.
+  cp -a "$SUITE_SOURCE_DIR/apps/$1/bin/." "$dir" 2>/dev/null || true
+  [[ -x "$dir/$1" && -d "$dir/data" ]] || fail "could not copy $1 with its data folder"
+  rm -f "$dir/data/test.mov"
+  PROGRAM="$dir/$1"
+  DATA="$dir/data"
 }
 
 # start_program PATH [args...]: runs it in the background, output in
@@ -50,34 +99,37 @@ start_program() {
   E2E_PIDS+=("$PROGRAM_PID")
 }
 
+# running PID: the process has not ended.
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# console_says REGEX [FILE]: a line of the program's output matches.
+console_says() { grep -qE "$1" "${2:-$E2E_TMP/out}"; }
+
+# window_named NAME: sets FOUND_WINDOW when a mapped window has that name.
+window_named() {
+  FOUND_WINDOW="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
+  [[ -n "$FOUND_WINDOW" ]]
+}
+
 # wait_for_window PID [NAME]: waits until the program has a mapped window
 # (named after its executable unless NAME is given) and has drawn a few
 # frames; sets WINDOW_ID.
 wait_for_window() {
-  local pid="$1"
-  local given="${2:-}" name
-  for _ in $(seq 200); do
-    name="${given:-$(basename "$(readlink -f /proc/"$pid"/exe 2>/dev/null || echo unknown)")}"
-    WINDOW_ID="$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -1 || true)"
-    if [[ -n "$WINDOW_ID" ]]; then
-      sleep 0.5
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "program exited early: $(cat "$E2E_TMP/err")"
-    sleep 0.05
-  done
-  fail "no window appeared"
+  local pid="$1" name="${2:-}"
+  [[ -n "$name" ]] || name="$(basename "$(readlink -f /proc/"$pid"/exe 2>/dev/null || echo unknown)")"
+  window_or_exit() {
+    running "$pid" || fail "program exited early: $(cat "$E2E_TMP/err")"
+    window_named "$name"
+  }
+  wait_until 10 window_or_exit || fail "no window appeared"
+  WINDOW_ID="$FOUND_WINDOW"
+  # Mapped is not yet drawn: the first frames follow.
+  sleep 0.5
 }
 
 # wait_for_exit PID SECONDS: true when the process ended in time.
-wait_for_exit() {
-  local pid="$1" seconds="$2"
-  for _ in $(seq $((seconds * 20))); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_for_exit() { wait_until "$2" ended "$1"; }
 
 # focus_window: move the pointer into the window and give it the keyboard
 # (no window manager here).
@@ -86,12 +138,20 @@ focus_window() {
   xdotool windowfocus --sync "$WINDOW_ID" 2>/dev/null || xdotool windowfocus "$WINDOW_ID"
 }
 
-screenshot() { import -window root "$1"; }
+screenshot() { import -display "$DISPLAY" -window root "$1"; }
 
-# pixel FILE X Y: prints "R G B" of one pixel of a picture file.
+# screen_until SECONDS FILE CHECK [ARGS...]: takes screenshots into FILE until
+# CHECK passes on one; false when none did in time.
+screen_until() {
+  local seconds="$1" shot="$2"
+  shift 2
+  shot_passes() { screenshot "$shot" && "$@"; }
+  wait_until "$seconds" shot_passes "$@"
+}
+
+# pixel FILE X Y: prints "R G B" (0..255) of one pixel of a picture file.
 pixel() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -1 |
-    sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n",$1,$2,$3}'
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]\n" info:
 }
 
 # mean_brightness FILE X Y W H: mean grey level (0..255) of a rectangle.
@@ -99,25 +159,28 @@ mean_brightness() {
   convert "$1" -crop "${4}x${5}+$2+$3" -colorspace Gray -format '%[fx:int(255*mean)]' info:
 }
 
+# mean_rgb FILE X Y W H: prints the mean "R G B" (0..255) of a rectangle.
+mean_rgb() {
+  convert "$1" -crop "${4}x${5}+$2+$3" +repage -scale 1x1\! -depth 8 txt:- | tail -1 |
+    sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n",$1,$2,$3}'
+}
+
+# count_pixels FILE GEOMETRY FX-TEST: pixels of a region passing the test.
+count_pixels() {
+  convert "$1" -crop "$2" +repage -fx "$3 ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
 # close_alert_box WHAT: waits for the toolkit's "alert" box (WHAT says what
 # should have raised it), closes it with Return and checks that the program
 # goes on.
 close_alert_box() {
-  local what="$1" dialog=""
-  for _ in $(seq 100); do
-    dialog="$(xdotool search --onlyvisible --name '^alert$' 2>/dev/null | head -1 || true)"
-    [[ -n "$dialog" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$dialog" ]] || fail "no alert box after $what"
+  local what="$1" dialog
+  wait_until 5 window_named alert || fail "no alert box after $what"
+  dialog="$FOUND_WINDOW"
   xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
   xdotool key Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 || break
-    sleep 0.05
-  done
-  xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && fail "the alert box did not close"
-  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended with the alert box"
+  wait_until 5 eval '! window_named alert' || fail "the alert box did not close"
+  running "$PROGRAM_PID" || fail "the program ended with the alert box"
 }
 
 # start_with_console PROGRAM: starts a session program whose standard input
@@ -134,9 +197,5 @@ start_with_console() {
 # until the program says it starts.
 answer_intake() {
   printf '%s\n%s\n%s\n' "$1" "$2" "$3" >&3
-  for _ in $(seq 100); do
-    grep -q "Starting" "$E2E_TMP/out" && break
-    sleep 0.05
-  done
-  grep -q "Starting" "$E2E_TMP/out" || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
+  wait_until 5 console_says Starting || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
 }

@@ -15,11 +15,9 @@ long="$(printf 'L%.0s' $(seq 240))"
 
 for run in "image_tracing screens" "video_viewing records"; do
   read -r program folder <<<"$run"
-  copy="$E2E_TMP/moved/$program"
-  mkdir -p "$E2E_TMP/moved"
-  # Other tests may add or remove sessions below the data folder meanwhile.
-  cp -a "$SUITE_SOURCE_DIR/apps/$program/bin" "$copy" 2>/dev/null || true
-  [[ -x "$copy/$program" && -d "$copy/data/$folder" ]] || fail "could not copy $program"
+  copy_program "$program"
+  copy="$(dirname "$PROGRAM")"
+  [[ -d "$copy/data/$folder" ]] || fail "could not copy $program"
   session="$copy/data/$folder/$name"
 
   rm -f "$E2E_TMP/console"
@@ -54,6 +52,6 @@ for run in "image_tracing screens" "video_viewing records"; do
   [[ -z "$(ls -A "$elsewhere")" ]] || fail "$program: files in the working folder: $(ls -A "$elsewhere")"
 done
 n="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-  -of default=nw=1:nk=1 "$E2E_TMP/moved/video_viewing/data/records/$name/${name}_savedmovie-1.mov")"
+  -of default=nw=1:nk=1 "$session/${name}_savedmovie-1.mov")"
 ((n >= 5)) || fail "the copy's movie has '$n' frames"
 echo "moved session ok"
