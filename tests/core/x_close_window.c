@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 static Window findNamed(Display* d, Window w, const char* name) {
   char* title = NULL;
@@ -24,7 +25,12 @@ static Window findNamed(Display* d, Window w, const char* name) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  Display* d = XOpenDisplay(NULL);
+  /* The server drops now and then a client that connects while another quits. */
+  Display* d = NULL;
+  for (int attempt = 0; !d && attempt < 10; attempt++) {
+    if (attempt) usleep(20000);
+    d = XOpenDisplay(NULL);
+  }
   if (!d) return 2;
   Window w = findNamed(d, DefaultRootWindow(d), argv[1]);
   if (!w) {

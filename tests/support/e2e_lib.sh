@@ -44,6 +44,25 @@ wait_until() {
   done
 }
 
+# X clients of the scripts: the X server now and then drops a client that
+# connects while another one quits (the programs try again on their own);
+# xdotool, import and xwininfo are then run again, up to ten times.
+x_client() {
+  local status err="$E2E_TMP/x_client.$BASHPID"
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    status=0
+    command "$@" 2>"$err" || status=$?
+    grep -qE "Can't open display|unable to open (X server|display)" "$err" || break
+    sleep 0.02
+  done
+  cat "$err" >&2
+  rm -f "$err"
+  return "$status"
+}
+xdotool() { x_client xdotool "$@"; }
+import() { x_client import "$@"; }
+xwininfo() { x_client xwininfo "$@"; }
+
 # start_xvfb [WIDTHxHEIGHT]: a display of its own, so that pointer and focus
 # are not shared with tests running in parallel; sets XVFB_PID.
 # Not -displayfd: with it Xvfb takes the lowest number whose socket is free
