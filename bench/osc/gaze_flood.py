@@ -20,7 +20,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.environ["SUITE_SOURCE_DIR"], "tests", "e2e-gaze"))
+sys.path.insert(0, os.path.join(os.environ["SUITE_SOURCE_DIR"], "tests", "gaze"))
 import osc_blast  # noqa: E402
 
 PORT = 12345

@@ -8,7 +8,7 @@
 
 #include "ofGaze.h"
 #include "ofxOscInbox.h"
-#include "oscBytes.h"
+#include "osc_bytes.h"
 
 namespace {
 uint32_t ip(unsigned a, unsigned b, unsigned c, unsigned d) {

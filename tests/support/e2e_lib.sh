@@ -141,10 +141,22 @@ wait_for_window() {
     running "$pid" || fail "program exited early: $(cat "$E2E_TMP/err")"
     window_named "$name"
   }
-  wait_until 10 window_or_exit || fail "no window appeared"
+  wait_until 10 window_or_exit || fail "no window named $name appeared: $(where_it_stands "$pid")"
   WINDOW_ID="$FOUND_WINDOW"
   # Mapped is not yet drawn: the first frames follow.
   sleep 0.5
+}
+
+# where_it_stands PID: what helps to read a program that did not get as far
+# as expected: the windows on the display, its log, its threads' stacks.
+where_it_stands() {
+  echo "windows on $DISPLAY:"
+  xwininfo -root -children 2>&1 | grep '^ *0x' || true
+  echo "its log:"
+  tail -n 5 "$E2E_TMP/err"
+  if command -v gdb >/dev/null; then
+    gdb -p "$1" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\|^Thread' || true
+  fi
 }
 
 # wait_for_exit PID SECONDS: true when the process ended in time.
