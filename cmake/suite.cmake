@@ -30,3 +30,15 @@ function(suite_add_app name)
       ${CMAKE_CURRENT_SOURCE_DIR}/bin/${name}
     DEPENDS ${name} VERBATIM)
 endfunction()
+
+# suite_add_subfolders(<folder>): adds every folder below <folder> that has a
+# CMakeLists.txt, in name order.
+function(suite_add_subfolders parent)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${parent}/*)
+  list(SORT dirs)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
