@@ -135,10 +135,12 @@ window_named() {
 # (named after its executable unless NAME is given) and has drawn a few
 # frames; sets WINDOW_ID.
 wait_for_window() {
-  local pid="$1" name="${2:-}"
-  [[ -n "$name" ]] || name="$(basename "$(readlink -f /proc/"$pid"/exe 2>/dev/null || echo unknown)")"
+  local pid="$1" given="${2:-}" name="${2:-}"
   window_or_exit() {
     running "$pid" || fail "program exited early: $(cat "$E2E_TMP/err")"
+    # Read at every try: just after start_program the process may still be
+    # the shell that is about to run the program.
+    [[ -n "$given" ]] || name="$(basename "$(readlink -f /proc/"$pid"/exe 2>/dev/null || echo unknown)")"
     window_named "$name"
   }
   wait_until 10 window_or_exit || fail "no window named $name appeared: $(where_it_stands "$pid")"
