@@ -7,7 +7,7 @@ start_xvfb 1024x768
 copy_program foveal_mosaic
 [[ -e "$DATA/images/image.jpg" ]] || fail "sample picture missing"
 start_program "$PROGRAM"
-wait_for_window "$PROGRAM_PID"
+wait_for_window "$PROGRAM_PID" foveal_mosaic
 focus_window
 
 # The stored pointer drifts by (200, 170) every frame without a pointer
@@ -19,7 +19,6 @@ jiggle_at() {
   ( while :; do xdotool mousemove "$x" "$y" mousemove $((x + 1)) "$y"; done ) &
   JIGGLE_PID=$!
   E2E_PIDS+=("$JIGGLE_PID")
-  sleep 0.6
 }
 stop_jiggle() {
   kill "$JIGGLE_PID" 2>/dev/null || true
@@ -37,11 +36,14 @@ detail() {
 sharp() { (($(detail "$@") >= 50)); }
 coarse() { (($(detail "$@") <= 30)); }
 
-shots_at() {  # shots_at X Y NAME: three screenshots with the pointer moving at (X, Y)
+# shots_at X Y NAME SX SY: three screenshots with the pointer moving at
+# (X, Y), once the sharp window has come to (SX, SY).
+shots_at() {
   jiggle_at "$1" "$2"
+  screen_until 10 "$E2E_TMP/$3-0.png" sharp "$E2E_TMP/$3-0.png" "$4" "$5" || true
   for i in 1 2 3; do
     screenshot "$E2E_TMP/$3-$i.png"
-    sleep 0.1
+    sleep 0.1  # the shots some frames apart
   done
   stop_jiggle
 }
@@ -54,18 +56,17 @@ mostly() {
   ((ok >= 2))
 }
 
-shots_at 300 150 first
+shots_at 300 150 first 530 410
 mostly sharp first 530 410 || fail "not sharp at 530,410 with the pointer at 300,150 ($(detail "$E2E_TMP/first-1.png" 530 410))"
 mostly coarse first 110 350 || fail "not coarse left of the sharp window ($(detail "$E2E_TMP/first-1.png" 110 350))"
 mostly coarse first 280 610 || fail "not coarse below the sharp window ($(detail "$E2E_TMP/first-1.png" 280 610))"
 
-shots_at 50 350 second
+shots_at 50 350 second 280 610
 mostly sharp second 280 610 || fail "the sharp window did not follow to 280,610 ($(detail "$E2E_TMP/second-1.png" 280 610))"
 mostly coarse second 530 410 || fail "still sharp at the old place 530,410 ($(detail "$E2E_TMP/second-1.png" 530 410))"
 
 # At rest the stored pointer runs off: after a moment nothing is sharp.
-sleep 0.5
-screenshot "$E2E_TMP/rest.png"
+screen_until 10 "$E2E_TMP/rest.png" coarse "$E2E_TMP/rest.png" 280 610 || true
 coarse "$E2E_TMP/rest.png" 280 610 || fail "still sharp with the pointer at rest ($(detail "$E2E_TMP/rest.png" 280 610))"
 
 xdotool key Escape

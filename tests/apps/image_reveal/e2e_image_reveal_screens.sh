@@ -15,15 +15,14 @@ while read -r size pointer lens none; do
   start_xvfb "$size"
   copy_program image_reveal
   start_program "$PROGRAM"
-  wait_for_window "$PROGRAM_PID"
+  wait_for_window "$PROGRAM_PID" image_reveal
   geometry="$(xwininfo -id "$WINDOW_ID" | awk '/-geometry/ {print $2}')"
   [[ "$geometry" == "$size+0+0" ]] || fail "on a $size screen the window is $geometry"
   focus_window
 
   xdotool mousemove --sync ${pointer/,/ }
-  sleep 0.4
-  screenshot "$E2E_TMP/shot.png"
-  warm "$E2E_TMP/shot.png" ${lens/,/ } || fail "$size: no lens at $lens, pointer at $pointer"
+  screen_until 10 "$E2E_TMP/shot.png" warm "$E2E_TMP/shot.png" ${lens/,/ } ||
+    fail "$size: no lens at $lens, pointer at $pointer"
   ! warm "$E2E_TMP/shot.png" ${none/,/ } || fail "$size: lens at $none, pointer at $pointer"
 
   xdotool key Escape

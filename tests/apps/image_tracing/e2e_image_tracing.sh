@@ -22,54 +22,67 @@ start_with_console "$program"
 notes="Ana, F, 34, dessin"
 answer_intake "$notes" "$(tr a-z A-Z <<<"$name")" 1
 focus_window
-sleep 0.3
 
-# move X Y: one pointer event at (X, Y), then a few frames.
-move() {
-  xdotool mousemove --sync "$1" "$2"
-  sleep 0.05
+# move X Y: one pointer event at (X, Y).
+move() { xdotool mousemove --sync "$1" "$2"; }
+# On a screenshot, around (X, Y): the picture, or black where it was.
+shown_at() { (($(mean_brightness "$1" $(($2 - 10)) $(($3 - 10)) 20 20) > 40)); }
+black_at() { (($(mean_brightness "$1" $(($2 - 10)) $(($3 - 10)) 20 20) < 3)); }
+stem="$session/${name}_screenshot"
+# end_trace K: Backspace held and let go; its press writes picture K's EPS
+# drawing, its release the full screenshot.
+end_trace() {
+  xdotool keydown BackSpace
+  wait_until 10 test -s "$stem-$1.eps" || fail "picture $1: no EPS drawing at the Backspace press"
+  xdotool keyup BackSpace
+  wait_until 10 test -s "$stem-$1_full.jpg" || fail "picture $1: no screenshot at the Backspace release"
 }
-# hold KEY: press, let some frames be drawn, then release.
-hold() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
-  sleep 0.3
+# picture_freed K X Y: with '=' down, frames without picture K are drawn
+# (black at (X, Y)), so that it is gone from the window the trace
+# screenshot copies.
+picture_freed() {
+  screen_until 10 "$E2E_TMP/freed-$1.png" black_at "$E2E_TMP/freed-$1.png" "$2" "$3" ||
+    fail "picture $1 stayed on screen with '=' down"
 }
 
 # Picture 1: the trace is shown, the pointer moves many times while it is
 # (each move draws the whole trace), and during the '=' press.
 xdotool key Return
-sleep 0.3
+screen_until 10 "$E2E_TMP/shown-1.png" shown_at "$E2E_TMP/shown-1.png" 500 350 ||
+  fail "Return did not show picture 1"
 move 200 200
 move 600 200
 move 600 500
 move 300 600
-hold BackSpace
+end_trace 1
 for i in $(seq 60); do xdotool mousemove --sync $((880 + i % 20)) $((100 + i % 7)); done
 move 900 100
 xdotool keydown equal
-sleep 0.3
+picture_freed 1 500 350
 move 901 101
 xdotool keyup equal
-sleep 0.3
+wait_until 10 test -s "$stem-1_trace.jpg" || fail "picture 1: no trace screenshot at the '=' release"
 
 # Picture 2: the pointer stands still while the trace is shown.
 xdotool key parenright
-sleep 0.3
+screen_until 10 "$E2E_TMP/shown-2.png" shown_at "$E2E_TMP/shown-2.png" 600 300 ||
+  fail "')' did not show picture 2"
 move 150 150
 move 850 150
 move 850 650
-hold BackSpace
-# Frames between the press and the release, so that the freed picture is
-# gone from the window the trace screenshot copies.
-hold equal
+end_trace 2
+xdotool keydown equal
+picture_freed 2 600 300
+xdotool keyup equal
 
 close_alert_box "releasing '=' on the last picture"
-sleep 0.5
 # The frame loop runs again: the box's place is drawn over, black, and the
 # corner marker is back.
-screenshot "$E2E_TMP/after.png"
+drawn_again() {
+  [[ "$(mean_brightness "$1" 300 300 424 168)" -lt 2 ]] &&
+    read -r r g b <<<"$(pixel "$1" 5 5)" && ((r > 200 && g < 50 && b < 50))
+}
+screen_until 10 "$E2E_TMP/after.png" drawn_again "$E2E_TMP/after.png" || true
 [[ "$(mean_brightness "$E2E_TMP/after.png" 300 300 424 168)" -lt 2 ]] || fail "the window was not drawn again"
 read -r r g b <<<"$(pixel "$E2E_TMP/after.png" 5 5)"
 ((r > 200 && g < 50 && b < 50)) || fail "no corner marker after the box: $r $g $b"

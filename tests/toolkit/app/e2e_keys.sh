@@ -7,7 +7,7 @@ source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 probe="$1"
 start_xvfb 640x480
 start_program "$probe"
-wait_for_window "$PROGRAM_PID"
+wait_for_window "$PROGRAM_PID" "$(basename "$probe")"
 focus_window
 
 # The probe's output from the start of the current case on.
@@ -46,17 +46,17 @@ check_events() {  # WHAT EXPECTED
 mark
 # Each held for a time in which X repeats it.
 xdotool keydown shift keydown 0
-sleep 1.5
+sleep 1.5  # both held long enough for X to repeat '0'
 xdotool keyup shift
-sleep 1.5
+sleep 1.5  # '0' held alone long enough for X to repeat it
 xdotool keyup 0
 check_events "shift+0 held, shift let go first" "1 press 41,1 release 41"
 mark
 # a held for a time in which X repeats it, before and after b.
 xdotool keydown a
-sleep 1
+sleep 1  # held long enough for X to repeat it
 xdotool key b
-sleep 1
+sleep 1  # held again long enough for X to repeat it
 xdotool keyup a
 check_events "b tapped while a is held" "1 press 97,1 press 98,1 release 97,1 release 98"
 

@@ -19,19 +19,19 @@ expect_teardown() {
 
 # Escape reaches the app's keyPressed first.
 start_program "$probe"
-wait_for_window "$PROGRAM_PID"
+wait_for_window "$PROGRAM_PID" lifecycle_probe
 focus_window
 xdotool key Escape
 expect_teardown Escape
 grep -qx "key 27" "$E2E_TMP/out" || fail "Escape not seen by keyPressed first"
 
 start_program "$probe"
-wait_for_window "$PROGRAM_PID"
+wait_for_window "$PROGRAM_PID" lifecycle_probe
 "$closer" lifecycle_probe
 expect_teardown "window closed"
 
 start_program "$probe"
-wait_for_window "$PROGRAM_PID"
+wait_for_window "$PROGRAM_PID" lifecycle_probe
 kill -TERM "$PROGRAM_PID"
 expect_teardown SIGTERM
 
@@ -41,14 +41,14 @@ for _ in 1 2 3 4; do
   "$churn" &
   E2E_PIDS+=($!)
 done
+drawing_or_ended() {
+  console_says '^drawing$' && return 0
+  running "$PROGRAM_PID" || fail "start $run beside quitting clients: $(cat "$E2E_TMP/err")"
+  return 1
+}
 for run in $(seq 12); do
   start_program "$probe"
-  for _ in $(seq 200); do
-    grep -qx drawing "$E2E_TMP/out" && break
-    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "start $run beside quitting clients: $(cat "$E2E_TMP/err")"
-    sleep 0.05
-  done
-  grep -qx drawing "$E2E_TMP/out" || fail "start $run beside quitting clients: no frame"
+  wait_until 10 drawing_or_ended || fail "start $run beside quitting clients: no frame"
   kill -TERM "$PROGRAM_PID"
   expect_teardown "SIGTERM beside quitting clients"
 done
