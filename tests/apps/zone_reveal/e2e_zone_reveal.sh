@@ -82,8 +82,12 @@ wait_until 5 zero_used || fail "trigger 0 not used: $(grep '^ a: ' "$app_out" | 
 xdotool mousemove 900 300
 last_zone_is() { [[ "$(tail -n1 "$app_out")" == "$1" ]]; }
 wait_until 5 last_zone_is 3 || fail "zone after reveal: $(tail -n1 "$app_out")"
-screenshot "$work/front.png"
-read -r r g b < <(pixel "$work/front.png" 100 400)
+front_shown() {
+  read -r r g b < <(pixel "$work/front.png" 100 400)
+  ((r > 210 && r < 225 && b > 235))
+}
+r=0 g=0 b=0
+screen_until 5 "$work/front.png" front_shown || true
 ((r > 210 && r < 225 && b > 235)) || fail "front picture not shown: $r $g $b"
 alive || fail "zone_reveal ended"
 echo "PASS"
