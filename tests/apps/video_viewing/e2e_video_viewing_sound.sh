@@ -38,7 +38,6 @@ probe=$!
 E2E_PIDS+=("$probe")
 answer_intake "sound" "$name" 1
 focus_window
-sleep 0.3
 
 keys="$E2E_TMP/keys.log"
 press() {
@@ -47,9 +46,9 @@ press() {
 }
 for k in 1 2 3; do
   press Return
-  sleep 2.2
+  sleep 2.2  # the length of the recording, past both flashes
   press BackSpace
-  sleep 0.3
+  wait_until 10 movie_written "$records/$name/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
   if ((k < 3)); then
     press parenright
     sleep 0.8  # the next video plays before its Return starts it again
