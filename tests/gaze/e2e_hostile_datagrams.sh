@@ -80,10 +80,11 @@ takes_effect() {
 zone_trigger() {
   local seen end=$((SECONDS + $2))
   seen=$(wc -l <"$app_out")
+  used_since() { grep -qx " a: $1" <(tail -n +$((seen + 1)) "$app_out"); }
   while ((SECONDS <= end)); do
     gaze 0 0 "$1" 0
-    sleep 0.1  # a few updates between two sendings
-    grep -qx " a: $1" <(tail -n +$((seen + 1)) "$app_out") && return 0
+    # Sent again if it has not been used within a few updates.
+    wait_until 0.1 used_since "$1" && return 0
   done
   return 1
 }
@@ -101,8 +102,8 @@ updating() {
   else
     local start
     start=$(wc -l <"$app_out")
-    sleep 1  # the span over which lines must come
-    (($(wc -l <"$app_out") - start >= 5))
+    lines_came() { (($(wc -l <"$app_out") - start >= 5)); }
+    wait_until 1 lines_came
   fi
 }
 

@@ -22,6 +22,10 @@ tone_share() {
   python3 "$SUITE_SOURCE_DIR/tests/support/tones_in_wave.py" "$WAVE_FILE" "$1" | awk '{print $2}'
 }
 
+# heard FREQ: the tone is in the wave output so far (share above 0.3); the
+# file may still be being written.
+heard() { awk -v s="$(tone_share "$1" 2>/dev/null)" 'BEGIN { exit !(s > 0.3) }'; }
+
 # expect_tones "HEARD..." "SILENT...": fails unless each heard frequency is
 # in the wave output and none of the silent ones is.
 expect_tones() {

@@ -17,15 +17,20 @@ wait_for_window "$PROGRAM_PID"
 # Focus with the pointer in the leftmost column, which is in no band.
 xdotool mousemove --sync 0 400
 xdotool windowfocus --sync "$WINDOW_ID" 2>/dev/null || xdotool windowfocus "$WINDOW_ID"
-sleep 0.5
 xdotool mousemove --sync 600 400  # band 2 of five at a height of 768
-sleep 0.8
-screenshot "$E2E_TMP/hover.png"
 # The hovered band's upper triangle has brightened; band 0's has not.
-((($(mean_brightness "$E2E_TMP/hover.png" 480 320 60 20)) > 200)) || fail "band 2 did not brighten"
-((($(mean_brightness "$E2E_TMP/hover.png" 480 10 60 20)) < 10)) || fail "band 0 is lit"
+hovered() {
+  band2=$(mean_brightness "$E2E_TMP/hover.png" 480 320 60 20)
+  band0=$(mean_brightness "$E2E_TMP/hover.png" 480 10 60 20)
+  ((band2 > 200 && band0 < 10))
+}
+band2=0 band0=0
+screen_until 5 "$E2E_TMP/hover.png" hovered || true
+((band2 > 200)) || fail "band 2 did not brighten"
+((band0 < 10)) || fail "band 0 is lit"
 xdotool mousemove --sync 0 400  # the leftmost column is in no band
-sleep 1.5
+# The drone it started has reached the wave output.
+wait_until 10 heard "${pitches[2]}" || true
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
 grep -q 'Could not load' "$E2E_TMP/err" && fail "a drone did not load: $(cat "$E2E_TMP/err")"

@@ -21,14 +21,12 @@ xdotool mousemove --sync 980 20
 xdotool mousemove --sync 1000 740
 xdotool key a                     # the mark where the pointer is
 xdotool mousemove --sync 990 30   # finds the pointer at the mark: label from B
-sleep 0.3
-screenshot "$E2E_TMP/label.png"
-(($(label_pixels "$E2E_TMP/label.png") > 200)) || fail "no label drawn in the disc"
+labelled() { (($(label_pixels "$E2E_TMP/label.png") > 200)); }
+screen_until 5 "$E2E_TMP/label.png" labelled || fail "no label drawn in the disc"
 
 xdotool mousemove --sync 100 100  # rest on square A
-sleep 1.2
-screenshot "$E2E_TMP/red.png"
-[[ "$(pixel "$E2E_TMP/red.png" 60 60)" == "255 0 0" ]] || fail "square A did not turn red"
+a_red() { [[ "$(pixel "$E2E_TMP/red.png" 60 60)" == "255 0 0" ]]; }
+screen_until 5 "$E2E_TMP/red.png" a_red || fail "square A did not turn red"
 [[ "$(pixel "$E2E_TMP/red.png" 510 60)" != "255 0 0" ]] || fail "square C is red"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"

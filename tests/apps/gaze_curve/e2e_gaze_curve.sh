@@ -22,9 +22,6 @@ wait_for_line '^4 a: 800 b : ' 5 || fail "the stream's last message not taken"
 # The preview state towards a far gaze position.
 gaze 900 150 0 2
 wait_for_line '^2 a: 900 b : 900$' 5 || fail "state 2 not taken"
-sleep 0.3  # a few frames drawn in state 2
-screenshot "$work/screen.png"
-alive || fail "gaze_curve ended"
 
 # The points, from the console: update n adds one when its state is 4, more
 # than 20 updates have passed since the last point, and the gaze x of two
@@ -47,14 +44,19 @@ blue() {  # the translucent curve colour over white paper, within 2 px
   n=$(count_pixels "$work/screen.png" "5x5+$(($1 - 2))+$(($2 - 2))" 'b>0.78&&b>r+0.157')
   ((n > 0))
 }
-# The visible curve runs from the second point to the last.
-for x in "${points[@]:1}"; do
-  blue "$x" "$(y_of "$x")" || fail "no curve at the point ($x, $(y_of "$x"))"
-done
-# The preview from the last point to the gaze (900, 150).
 last=${points[-1]}
 mx=$(((last + 900) / 2)) my=$((($(y_of "$last") + 150) / 2))
-blue "$mx" "$my" || fail "no preview segment at ($mx, $my)"
+curve_shown() {
+  # The visible curve runs from the second point to the last.
+  for x in "${points[@]:1}"; do
+    blue "$x" "$(y_of "$x")" || { missing="no curve at the point ($x, $(y_of "$x"))"; return 1; }
+  done
+  # The preview from the last point to the gaze (900, 150).
+  blue "$mx" "$my" || { missing="no preview segment at ($mx, $my)"; return 1; }
+}
+missing="no screenshot taken"
+screen_until 5 "$work/screen.png" curve_shown || fail "$missing"
+alive || fail "gaze_curve ended"
 # Grid paper elsewhere.
 read -r r g b < <(pixel "$work/screen.png" 150 700)
 ((r >= 240 && g >= 240 && b >= 240)) || fail "paper at (150, 700) is $r $g $b"

@@ -12,15 +12,20 @@ for k in 0 1 2 3; do
   write_tone "$DATA/son/pata_$k.wav" 0.6 "${pitches[$k]}"
 done
 
-start_program "$PROGRAM"
-wait_for_window "$PROGRAM_PID"
+# Line by line into the console file, so that it can be followed.
+start_program stdbuf -oL "$PROGRAM"
+wait_for_window "$PROGRAM_PID" sequence_recall
 focus_window
 xdotool mousemove --sync 1000 250  # top-right petal: pata_0
-sleep 0.6
+# Off the board once the dwell has fired the petal, before the sample ends
+# (the petal would fire again then).
+wait_until 10 console_says '^joue \? 1' || fail "the petal did not fire: $(tail -n1 "$E2E_TMP/out")"
 xdotool mousemove --sync 1700 1100  # off the board
-sleep 1
+# The sample played to its end: silence follows its lines.
+sample_ended() { [[ "$(tail -n1 "$E2E_TMP/out")" == "joue ? 0; lecteur ? 0" ]]; }
+wait_until 10 sample_ended || fail "the sample did not end: $(tail -n1 "$E2E_TMP/out")"
 xdotool key d
-sleep 0.3
+wait_until 5 grep -aq 'nbNotesJ' "$E2E_TMP/out" || fail "no 'd' report"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
 
@@ -49,10 +54,12 @@ expect_tones "${pitches[0]}" "${pitches[1]} ${pitches[2]} ${pitches[3]}"
 
 # A missing sample and a missing font are logged; the program runs on.
 rm "$DATA/son/pata_2.wav" "$DATA/type/helvetica.ttf"
-start_program "$PROGRAM"
-wait_for_window "$PROGRAM_PID"
+# Line by line into the console file, so that it can be followed.
+start_program stdbuf -oL "$PROGRAM"
+wait_for_window "$PROGRAM_PID" sequence_recall
 focus_window
-sleep 0.5
+frames_go_on() { (($(grep -c '^joue ? 0; lecteur ? 0$' "$E2E_TMP/out") >= 10)); }
+wait_until 10 frames_go_on || true
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
 grep -qxF "[error] ofFmodSoundPlayer: Could not load sound file $DATA/son/pata_2.wav" \

@@ -15,16 +15,15 @@ start_with_console "$program"
 notes="Ana, F, 34, dessin"
 answer_intake "$notes" "$(tr a-z A-Z <<<"$name")" 0
 focus_window
-sleep 0.3
 
 # One video after another: Return, 1.5 s of recording, Backspace, ')'.
 for k in 1 2 3; do
   xdotool key Return
-  sleep 1.5
+  sleep 1.5  # the length of the recording
   ((k == 2)) && screenshot "$E2E_TMP/playing.png"
   xdotool key BackSpace
-  sleep 0.3
-  ((k < 3)) && xdotool key parenright && sleep 0.3
+  wait_until 10 movie_written "$session/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
+  ((k < 3)) && xdotool key parenright
 done
 
 # The closing box on the '=' release with video 3 current.

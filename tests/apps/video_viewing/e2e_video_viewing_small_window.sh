@@ -16,11 +16,8 @@ focus_window
 # resize W H: sets the window's size and waits until X reports it.
 resize() {
   xdotool windowsize --sync "$WINDOW_ID" "$1" "$2" 2>/dev/null || xdotool windowsize "$WINDOW_ID" "$1" "$2"
-  for _ in $(seq 100); do
-    [[ "$(xdotool getwindowgeometry "$WINDOW_ID" | sed -nE 's/ *Geometry: //p')" == "${1}x$2" ]] && return 0
-    sleep 0.05
-  done
-  fail "the window did not take ${1}x$2"
+  has_size() { [[ "$(xdotool getwindowgeometry "$WINDOW_ID" | sed -nE 's/ *Geometry: //p')" == "${1}x$2" ]]; }
+  wait_until 5 has_size "$1" "$2" || fail "the window did not take ${1}x$2"
 }
 
 # Video k recorded for 1.5 s in a window of W x H, the area then at
@@ -29,12 +26,12 @@ sizes=("800 600" "1024 600")
 for k in 1 2; do
   read -r w h <<<"${sizes[$((k - 1))]}"
   resize "$w" "$h"
-  focus_window
+  refocus_window
   xdotool key Return
-  sleep 1.5
+  sleep 1.5  # the length of the recording
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while recording in ${w}x$h: $(tail -3 "$E2E_TMP/err")"
   xdotool key BackSpace
-  sleep 0.3
+  wait_until 10 movie_written "$session/${name}_savedmovie-$k.mov" || fail "movie $k (${w}x$h) not finished"
   ((k < 2)) && xdotool key parenright
 done
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended"

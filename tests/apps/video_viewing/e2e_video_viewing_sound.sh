@@ -32,13 +32,12 @@ for k in 1 2 3; do
 done
 
 start_with_console "$PROGRAM"
-python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" probe "$WAVE_FILE" 512 400 \
+PYTHONPATH="$SUITE_SOURCE_DIR/tests/support" python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" probe "$WAVE_FILE" 512 400 \
   "$E2E_TMP/probe.log" &
 probe=$!
 E2E_PIDS+=("$probe")
 answer_intake "sound" "$name" 1
 focus_window
-sleep 0.3
 
 keys="$E2E_TMP/keys.log"
 press() {
@@ -47,9 +46,9 @@ press() {
 }
 for k in 1 2 3; do
   press Return
-  sleep 2.2
+  sleep 2.2  # the length of the recording, past both flashes
   press BackSpace
-  sleep 0.3
+  wait_until 10 movie_written "$records/$name/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
   if ((k < 3)); then
     press parenright
     sleep 0.8  # the next video plays before its Return starts it again
@@ -62,6 +61,6 @@ wait "$probe" || true
 for k in 1 2 3; do
   [[ -s "$records/$name/${name}_savedmovie-$k.mov" ]] || fail "movie $k missing"
 done
-python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" check "$WAVE_FILE" "$E2E_TMP/probe.log" \
+PYTHONPATH="$SUITE_SOURCE_DIR/tests/support" python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" check "$WAVE_FILE" "$E2E_TMP/probe.log" \
   "$keys" "${freqs[@]}" || fail "sound and picture apart"
 echo "video_viewing sound ok"
