@@ -167,7 +167,11 @@ wait_for_exit() { wait_until "$2" ended "$1"; }
 # focus_window: move the pointer into the window and give it the keyboard
 # (no window manager here).
 focus_window() {
-  xdotool mousemove --sync 5 5
+  # Not "mousemove --sync": it waits for the pointer to move, about 15 s
+  # when it is already there.
+  pointer_in_corner() { [[ "$(xdotool getmouselocation 2>/dev/null)" == "x:5 y:5 "* ]]; }
+  pointer_in_corner || xdotool mousemove 5 5
+  wait_until 5 pointer_in_corner || fail "the pointer did not come to the window's corner"
   xdotool windowfocus --sync "$WINDOW_ID" 2>/dev/null || xdotool windowfocus "$WINDOW_ID"
 }
 

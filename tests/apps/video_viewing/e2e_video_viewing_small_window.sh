@@ -26,7 +26,7 @@ sizes=("800 600" "1024 600")
 for k in 1 2; do
   read -r w h <<<"${sizes[$((k - 1))]}"
   resize "$w" "$h"
-  refocus_window
+  focus_window
   xdotool key Return
   sleep 1.5  # the length of the recording
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while recording in ${w}x$h: $(tail -3 "$E2E_TMP/err")"

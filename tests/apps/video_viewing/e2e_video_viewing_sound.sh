@@ -32,7 +32,7 @@ for k in 1 2 3; do
 done
 
 start_with_console "$PROGRAM"
-PYTHONPATH="$SUITE_SOURCE_DIR/tests/support" python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" probe "$WAVE_FILE" 512 400 \
+python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" probe "$WAVE_FILE" 512 400 \
   "$E2E_TMP/probe.log" &
 probe=$!
 E2E_PIDS+=("$probe")
@@ -61,6 +61,6 @@ wait "$probe" || true
 for k in 1 2 3; do
   [[ -s "$records/$name/${name}_savedmovie-$k.mov" ]] || fail "movie $k missing"
 done
-PYTHONPATH="$SUITE_SOURCE_DIR/tests/support" python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" check "$WAVE_FILE" "$E2E_TMP/probe.log" \
+python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" check "$WAVE_FILE" "$E2E_TMP/probe.log" \
   "$keys" "${freqs[@]}" || fail "sound and picture apart"
 echo "video_viewing sound ok"

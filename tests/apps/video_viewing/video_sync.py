@@ -23,8 +23,10 @@ import subprocess
 import sys
 import time
 
-import tones_in_wave  # beside this script
-from tones_in_wave import RATE, samples
+# The tone reader is shared by the sound scripts, in tests/support.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import tones_in_wave  # noqa: E402
+from tones_in_wave import RATE, samples  # noqa: E402
 
 SYNC_LIMIT = 0.06
 GAP_LENGTH = 0.2   # the fixture videos' gaps and flashes

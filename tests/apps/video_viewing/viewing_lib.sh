@@ -12,19 +12,12 @@ use_built_viewing() {
   trap 'rm -rf "$session"; e2e_cleanup' EXIT
 }
 
-# refocus_window: gives the window the keyboard again once focus_window has
-# put the pointer in it. focus_window's "mousemove --sync" to where the
-# pointer already is waits about 15 s here before it returns.
-refocus_window() {
-  xdotool windowfocus --sync "$WINDOW_ID" 2>/dev/null || xdotool windowfocus "$WINDOW_ID"
-}
-
 # end_with_closing_box: releasing '=' on video 3 raises the closing box;
 # it is closed, then Escape must end the program.
 end_with_closing_box() {
   xdotool key equal
   close_alert_box "releasing '=' on video 3"
-  refocus_window
+  focus_window
   xdotool key Escape
   wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
 }
