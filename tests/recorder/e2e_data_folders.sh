@@ -24,10 +24,10 @@ for program in "$@"; do
   xdotool key x
   for p in "300 200" "500 300" "700 450"; do
     xdotool mousemove --sync $p
-    sleep 0.4
+    sleep 0.4  # part of the 1.2 s recording, a few frames at each place
   done
   xdotool key c
-  sleep 0.5
+  wait_until 10 movie_finished "$movie" || fail "$name: no movie written and closed after 'c'"
   xdotool key Escape
   wait_for_exit "$PROGRAM_PID" 10 || fail "$name did not quit on Escape"
   ! grep -E "failed|bail" "$E2E_TMP/out" || fail "$name: the recorder failed"

@@ -34,22 +34,27 @@ wait_for_window "$PROGRAM_PID"
 focus_window
 xdotool mousemove --sync 400 300
 xdotool key x
-sleep 1
+wait_until 10 has_frames "$movie" 10 || fail "no frames recorded before the disk filled up"
 # Full: everything the file system has left goes to a filler file.
 dd if=/dev/zero of="$data/filler" bs=4k 2>/dev/null || true
-sleep 1.5
+lost_frames() { (($(grep -c '^AddMediaSample failed -34$' "$E2E_TMP/out" || true) >= $1)); }
+wait_until 15 lost_frames 30 || fail "fewer than 30 frames reported lost in 15 s of a full disk"
 cp "$movie" "$E2E_TMP/while-full.mov"
 rm -f "$data/filler"
-sleep 1.5
+while_full="$(probe "$E2E_TMP/while-full.mov" nb_frames)"
+[[ "$while_full" =~ ^[0-9]+$ ]] || fail "ffprobe cannot read the movie while the disk is full"
+# Room again: the frames that follow land in the movie.
+wait_until 15 has_frames "$movie" $((while_full + 45)) ||
+  fail "the movie did not grow by 45 frames once the disk had room: $(probe "$movie" nb_frames)"
 xdotool key c
-sleep 0.5
+wait_until 10 movie_finished "$movie" || fail "'c' did not close the movie"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not quit"
 
 lost="$(grep -c '^AddMediaSample failed -34$' "$E2E_TMP/out" || true)"
 others="$(grep -v '^AddMediaSample failed -34$' "$E2E_TMP/out" || true)"
 [[ -z "$others" ]] || fail "console lines besides the lost frames': $others"
-((lost >= 30)) || fail "only $lost frames reported lost in 1.5 s of a full disk"
+((lost >= 30)) || fail "only $lost frames reported lost while the disk was full"
 full="$(readers_agree "$E2E_TMP/while-full.mov" 1024 768)"
 cp "$movie" "$E2E_TMP/closed.mov"
 closed="$(readers_agree "$E2E_TMP/closed.mov" 1024 768)"

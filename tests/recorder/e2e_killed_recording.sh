@@ -20,7 +20,7 @@ record_for() {  # record_for SECONDS SIGNAL: prints the frames of the movie left
   focus_window
   xdotool mousemove --sync 400 300
   xdotool key x
-  sleep "$1"
+  sleep "$1"  # the recording's length, which the frame counts compare
   kill -"$2" "$PROGRAM_PID"
   wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not end on $2"
   [[ ! -s "$E2E_TMP/out" ]] || fail "console: $(cat "$E2E_TMP/out")"

@@ -23,17 +23,17 @@ focus_window
 xdotool key x
 for p in "300 200" "500 300" "700 450" "520 380"; do
   xdotool mousemove --sync $p
-  sleep 0.2
+  sleep 0.2  # part of the 2.5 s recording, a few frames at each place
 done
 # Still pointer, no marker: the screen shows exactly what the next update
 # copies into the movie.
 for i in 1 2 3; do
-  sleep 0.4
+  sleep 0.4  # part of the 2.5 s recording, screenshots some frames apart
   import -window root "$E2E_TMP/shot$i.png"
 done
-sleep 0.3
+sleep 0.3  # the last part of the 2.5 s recording
 xdotool key c
-sleep 0.5
+wait_until 10 movie_finished "$movie" || fail "no movie written and closed after 'c'"
 [[ -s "$movie" ]] || fail "no movie written"
 [[ ! -s "$E2E_TMP/out" ]] || fail "unexpected console output: $(cat "$E2E_TMP/out")"
 
@@ -88,7 +88,7 @@ for how in Escape SIGTERM SIGINT close; do
   focus_window
   xdotool key x
   xdotool mousemove --sync 400 300
-  sleep 1
+  wait_until 10 has_frames "$movie" 5 || fail "$how: no frames recorded"
   case "$how" in
     Escape) xdotool key Escape ;;
     close) "$closer" pointer_rays ;;
@@ -110,9 +110,9 @@ start_program "$dir/pointer_rays"
 wait_for_window "$PROGRAM_PID"
 focus_window
 xdotool key x
-sleep 0.5
+wait_until 10 console_says "^got to bail" || fail "no bail line after 'x': $(cat "$E2E_TMP/out")"
 xdotool key c
-sleep 0.3
+sleep 0.3  # frames after 'c', which must print nothing
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not quit"
 expected=$'getting FSS spec failed -120\ngot to bail somehows '

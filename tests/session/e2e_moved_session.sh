@@ -4,6 +4,7 @@
 # the session land below the copy's data folder, nowhere else. The intake
 # first refuses a session name too long for the files it would name.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 start_xvfb 1024x768
 
@@ -28,19 +29,28 @@ for run in "image_tracing screens" "video_viewing records"; do
   [[ "$(grep -c 'Nom de fichier: ' "$E2E_TMP/out")" == 2 ]] || fail "$program: name not asked again"
   focus_window
   if [[ $program == image_tracing ]]; then
+    shot="$session/${name}_screenshot-1"
     xdotool key Return
-    for p in "200 200" "600 300" "400 600"; do xdotool mousemove --sync $p; sleep 0.05; done
-    xdotool keydown BackSpace; sleep 0.3; xdotool keyup BackSpace; sleep 0.3
-    xdotool keydown equal; sleep 0.3; xdotool keyup equal; sleep 0.3
+    for p in "200 200" "600 300" "400 600"; do
+      xdotool mousemove --sync $p
+      sleep 0.05  # a frame or so between the points of the trace
+    done
+    # Each key held over a few frames, as the operator does: the pictures
+    # saved on release show what the press changed on the screen.
+    xdotool keydown BackSpace; sleep 0.3; xdotool keyup BackSpace
+    wait_until 10 test -s "${shot}_full.jpg" || fail "$program: no picture saved on BackSpace"
+    xdotool keydown equal; sleep 0.3; xdotool keyup equal
+    wait_until 10 test -s "${shot}_trace.jpg" || fail "$program: no trace picture saved on '='"
     files="notes_$name.txt ${name}_screenshot-1_full.jpg ${name}_screenshot-1_trace.jpg"
     files+=" ${name}_screenshot-1.eps"
   else
+    saved="$session/${name}_savedmovie-1.mov"
     xdotool key Return
-    sleep 1
+    wait_until 10 has_frames "$saved" 5 || fail "$program: the saved movie got no frames"
     xdotool key BackSpace
+    wait_until 10 movie_finished "$saved" || fail "$program: BackSpace did not close the saved movie"
     files="notes_$name.txt ${name}_savedmovie-1.mov"
   fi
-  sleep 0.3
   xdotool key Escape
   wait_for_exit "$PROGRAM_PID" 10 || fail "$program: Escape did not end it"
   exec 3>&-

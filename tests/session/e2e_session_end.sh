@@ -6,6 +6,7 @@
 # or SIGINT while a session program's closing box is up closes it and ends
 # the program normally, its notes and movie intact.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
+source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 # whole_movie FILE WHAT: the movie opens in ffprobe and GStreamer, with
@@ -33,20 +34,21 @@ wait_for_end() {
   wait "$1" || STATUS=$?
 }
 
-wait_for_alert_box() {
-  for _ in $(seq 200); do
-    xdotool search --onlyvisible --name '^alert$' >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "no alert box after $1"
-}
+wait_for_alert_box() { wait_until 10 window_named alert || fail "no alert box after $1"; }
 
-# record_for SECONDS: 'x' (on release, as image_tracing takes it), frames.
-record_for() {
+# record_frames MOVIE: 'x' (on release, as image_tracing takes it), then
+# frames until the movie holds more than a few.
+record_frames() {
   focus_window
   xdotool key x
   xdotool mousemove --sync 400 300
-  sleep "$1"
+  wait_until 10 has_frames "$1" 5 || fail "no frames recorded into $1"
+}
+
+# saved FILE...: the program has written the files.
+saved() {
+  local file
+  for file in "$@"; do [[ -s "$file" ]] || return 1; done
 }
 
 start_xvfb 1024x768
@@ -55,7 +57,7 @@ start_xvfb 1024x768
 copy_program dwell_letters; program="$PROGRAM"
 start_program "$program"
 wait_for_window "$PROGRAM_PID"
-record_for 1.5
+record_frames "$(dirname "$program")/data/test.mov"
 kill -HUP "$PROGRAM_PID"
 wait_for_end "$PROGRAM_PID" 10 SIGHUP
 [[ "$STATUS" == 0 ]] || fail "SIGHUP: exit status $STATUS: $(cat "$E2E_TMP/err")"
@@ -71,24 +73,25 @@ for run in "image_tracing TERM 1" "video_viewing INT 3"; do
   rm -f "$E2E_TMP/console"  # the console pipe of the run before
   start_with_console "$program"
   answer_intake "Ana, F, 34, dessin" "fin" "$item"
-  focus_window
   if [[ $name == image_tracing ]]; then
-    record_for 0.5
+    movie="$data/test.mov"
+    record_frames "$movie"  # gives the window the keyboard first
     xdotool key Return
     xdotool mousemove --sync 300 300 mousemove --sync 600 400
     xdotool key parenright
     xdotool mousemove --sync 300 500 mousemove --sync 700 200
     xdotool key BackSpace
-    sleep 0.5
+    wait_until 10 saved "$data/screens/fin/fin_screenshot-2.eps" "$data/screens/fin/fin_screenshot-2_full.jpg" ||
+      fail "$name: BackSpace saved no picture"
     xdotool key equal
-    movie="$data/test.mov"
     kept="$data/screens/fin/notes_fin.txt $data/screens/fin/fin_screenshot-2.eps"
     kept+=" $data/screens/fin/fin_screenshot-2_full.jpg"
   else
-    xdotool key Return
-    sleep 1.5
-    xdotool key equal
     movie="$data/records/fin/fin_savedmovie-3.mov"
+    focus_window
+    xdotool key Return
+    wait_until 10 has_frames "$movie" 5 || fail "$name: no frames recorded into $movie"
+    xdotool key equal
     kept="$data/records/fin/notes_fin.txt"
   fi
   wait_for_alert_box "the last item of $name"
@@ -111,15 +114,16 @@ for where in loop box; do
     copy_program dwell_letters; program="$PROGRAM"
     start_program "$program"
     wait_for_window "$PROGRAM_PID"
-    record_for 1.5
+    record_frames "$(dirname "$program")/data/test.mov"
   else
     copy_program image_tracing; program="$PROGRAM"
     rm -f "$E2E_TMP/console"
     start_with_console "$program"
     answer_intake "n" "perdu" 1
-    record_for 1
+    record_frames "$(dirname "$program")/data/test.mov"
     xdotool key Return parenright BackSpace
-    sleep 0.3
+    wait_until 10 saved "$(dirname "$program")/data/screens/perdu/perdu_screenshot-2_full.jpg" ||
+      fail "BackSpace saved no picture"
     xdotool key equal
     wait_for_alert_box "the last picture"
   fi
