@@ -1,7 +1,6 @@
 # Shared pieces of the recording end-to-end scripts: a program's built data
 # folder used as it is (a movie already there kept aside and put back), the
-# three movie readers asked the same questions, and when a movie being
-# recorded has frames or is closed (the session scripts wait on these too).
+# three movie readers asked the same questions.
 # Usage: source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh" (after e2e_lib.sh)
 
 KEPT_MOVIES=()
@@ -50,36 +49,4 @@ readers_agree() {
     grep -c 'chain' || true)"
   [[ "$gst_frames" == "$frames" ]] || fail "GStreamer demuxed $gst_frames frames, ffprobe $frames"
   echo "$frames"
-}
-
-# movie_finished FILE: the recorder has closed the movie: its top-level atoms
-# chain to the end of the file and no mdat is still open (size 0, running to
-# the end of the file, as while frames come).
-movie_finished() {
-  python3 - "$1" <<'PY' 2>/dev/null
-import os, struct, sys
-with open(sys.argv[1], "rb") as f:
-    end, at, mdat = os.fstat(f.fileno()).st_size, 0, False
-    while at < end:
-        f.seek(at)
-        head = f.read(16)
-        if len(head) < 8:
-            sys.exit(1)
-        size, kind = struct.unpack(">I4s", head[:8])
-        if size == 1 and len(head) == 16:
-            size = struct.unpack(">Q", head[8:])[0]
-        if size < 8:
-            sys.exit(1)
-        mdat |= kind == b"mdat"
-        at += size
-sys.exit(0 if mdat and at == end else 1)
-PY
-}
-
-# has_frames FILE N: the movie, finished or still being recorded, indexes at
-# least N frames.
-has_frames() {
-  local n
-  n="$(probe "$1" nb_frames 2>/dev/null)" || return 1
-  [[ "$n" =~ ^[0-9]+$ ]] && ((n >= $2))
 }

@@ -4,7 +4,6 @@
 # the session land below the copy's data folder, nowhere else. The intake
 # first refuses a session name too long for the files it would name.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 start_xvfb 1024x768
 

@@ -6,7 +6,6 @@
 # or SIGINT while a session program's closing box is up closes it and ends
 # the program normally, its notes and movie intact.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
-source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 # whole_movie FILE WHAT: the movie opens in ffprobe and GStreamer, with

@@ -207,6 +207,42 @@ count_pixels() {
   convert "$1" -crop "$2" +repage -fx "$3 ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
+# Movies as the recorder writes them: readable while frames come, closed
+# once the last index is in.
+
+# movie_finished FILE: the recorder has closed the movie: its top-level atoms
+# chain to the end of the file and no mdat is still open (size 0, running to
+# the end of the file, as while frames come).
+movie_finished() {
+  python3 - "$1" <<'PY' 2>/dev/null
+import os, struct, sys
+with open(sys.argv[1], "rb") as f:
+    end, at, mdat = os.fstat(f.fileno()).st_size, 0, False
+    while at < end:
+        f.seek(at)
+        head = f.read(16)
+        if len(head) < 8:
+            sys.exit(1)
+        size, kind = struct.unpack(">I4s", head[:8])
+        if size == 1 and len(head) == 16:
+            size = struct.unpack(">Q", head[8:])[0]
+        if size < 8:
+            sys.exit(1)
+        mdat |= kind == b"mdat"
+        at += size
+sys.exit(0 if mdat and at == end else 1)
+PY
+}
+
+# has_frames FILE N: the movie, finished or still being recorded, indexes at
+# least N frames.
+has_frames() {
+  local n
+  n="$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames \
+    -of default=nw=1:nk=1 "$1" 2>/dev/null)" || return 1
+  [[ "$n" =~ ^[0-9]+$ ]] && ((n >= $2))
+}
+
 # close_alert_box WHAT: waits for the toolkit's "alert" box (WHAT says what
 # should have raised it), closes it with Return and checks that the program
 # goes on.

@@ -22,7 +22,7 @@ for k in 1 2 3; do
   sleep 1.5  # the length of the recording
   ((k == 2)) && screenshot "$E2E_TMP/playing.png"
   xdotool key BackSpace
-  wait_until 10 movie_written "$session/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
+  wait_until 10 movie_finished "$session/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
   ((k < 3)) && xdotool key parenright
 done
 

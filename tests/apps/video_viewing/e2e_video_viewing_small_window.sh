@@ -31,7 +31,7 @@ for k in 1 2; do
   sleep 1.5  # the length of the recording
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while recording in ${w}x$h: $(tail -3 "$E2E_TMP/err")"
   xdotool key BackSpace
-  wait_until 10 movie_written "$session/${name}_savedmovie-$k.mov" || fail "movie $k (${w}x$h) not finished"
+  wait_until 10 movie_finished "$session/${name}_savedmovie-$k.mov" || fail "movie $k (${w}x$h) not finished"
   ((k < 2)) && xdotool key parenright
 done
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended"

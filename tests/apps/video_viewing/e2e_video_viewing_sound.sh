@@ -48,7 +48,7 @@ for k in 1 2 3; do
   press Return
   sleep 2.2  # the length of the recording, past both flashes
   press BackSpace
-  wait_until 10 movie_written "$records/$name/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
+  wait_until 10 movie_finished "$records/$name/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
   if ((k < 3)); then
     press parenright
     sleep 0.8  # the next video plays before its Return starts it again

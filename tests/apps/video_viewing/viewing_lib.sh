@@ -21,9 +21,3 @@ end_with_closing_box() {
   xdotool key Escape
   wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
 }
-
-# movie_written MOVIE: the movie is finished (ffprobe reads its length,
-# which the recorder writes when it closes the movie).
-movie_written() {
-  [[ -n "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" 2>/dev/null)" ]]
-}
