@@ -453,16 +453,18 @@ TEST(OscInbox, MessagesWithThousandsOfArgumentsAreHeldWithinTheByteBound) {
   std::string datagram = padded("/t") + padded("," + std::string(arguments, 'T'));
   ASSERT_EQ(datagram.size(), 65504u);
   ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
-  size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+  // Under AddressSanitizer the heap is its own and these stay flat.
+  auto heap = [] { return static_cast<long long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+  long long heapBefore = heap();
   testing::internal::CaptureStderr();
   for (int i = 0; i < 100; i++) inbox.receive(datagram.data(), datagram.size(), ip("127.0.0.1"));
   arrive(inbox, 77);
   std::string log = testing::internal::GetCapturedStderr();
-  size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
+  long long heapAfter = heap();
 
   EXPECT_LE(inbox.bytesWaiting(), ofxOscInbox::byteCapacity);
   // What the inbox counts is what the heap holds.
-  EXPECT_LE(heapAfter - heapBefore, ofxOscInbox::byteCapacity + (1u << 20));
+  EXPECT_LE(heapAfter - heapBefore, static_cast<long long>(ofxOscInbox::byteCapacity + (1u << 20)));
   size_t kept = inbox.waiting();
   EXPECT_GT(kept, 10u);
   EXPECT_EQ(inbox.droppedOverflow(), 101u - kept);
