@@ -4,8 +4,9 @@
 #pragma once
 #include "ofxOsc.h"
 
-// The senders accepted besides this machine: GAZE_OSC_SENDERS, IPv4
-// addresses separated by commas or spaces, or "all".
+// The senders accepted besides this machine: GAZE_OSC_SENDERS, IPv4 or
+// IPv6 addresses separated by commas or spaces, or "all". The receivers'
+// setup(port) reads the same setting.
 ofxOscSenders ofGazeSenders();
 
 // True for a gaze message, "/regard/position", whose integer arguments are

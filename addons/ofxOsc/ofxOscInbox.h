@@ -1,5 +1,6 @@
 // Addon-internal: what the listening thread does with one datagram (sender
-// check, parsing, queueing) and the bounded queue the main thread drains.
+// check, parsing, queueing) and the bounded queue the main thread takes
+// messages from.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,26 +8,26 @@
 #include <mutex>
 
 #include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"
 #include "ofxOscSenderFilter.h"
 
 class ofxOscInbox {
  public:
-  // Messages that may wait for the program: one frame of a 2000 Hz eye
-  // tracker is a few dozen, so this covers two seconds of frames that
-  // stall. Past it the oldest are dropped: the newest say where the gaze is.
-  static constexpr size_t capacity = 4096;
+  // Past either bound the oldest messages are dropped: the newest say where
+  // the gaze is.
+  static constexpr size_t capacity = ofxOscReceiver::maxWaitingMessages;
+  static constexpr size_t byteCapacity = ofxOscReceiver::maxWaitingBytes;
 
   explicit ofxOscInbox(ofxOscSenderFilter filter) : filter_(std::move(filter)) {}
 
-  // Listening thread. sender in host byte order.
-  void receive(const char* data, size_t size, uint32_t sender);
+  // Listening thread.
+  void receive(const char* data, size_t size, const ofxOscAddress& sender);
 
-  // Main thread. One drain (calls until either answers false) takes at most
-  // the messages waiting at its first take; what arrives meanwhile waits
-  // for the next drain, so a flood cannot keep `update` in its loop.
+  // Main thread: whether a message waits, and the oldest one taken.
   bool hasWaiting();
   bool take(ofxOscMessage& message);
   size_t waiting();
+  size_t bytesWaiting();  // as ofxOscMessage::bytesHeld counts them
 
   // Datagrams and messages dropped so far (each kind says so once in the log).
   uint64_t droppedFromSenders();
@@ -36,14 +37,12 @@ class ofxOscInbox {
  private:
   ofxOscSenderFilter filter_;  // listening thread only
   std::mutex mutex_;
-  std::deque<ofxOscMessage> queue_;  // guarded by mutex_
+  // Guarded by mutex_: every message held for the program, and their bytes.
+  std::deque<ofxOscMessage> queue_;
+  size_t bytes_ = 0;
   // Counts drops under the lock; returns the count before them.
   uint64_t countDrop(uint64_t& counter, uint64_t drops = 1);
   uint64_t droppedSenders_ = 0;
   uint64_t droppedMalformed_ = 0;
   uint64_t droppedOverflow_ = 0;
-
-  // Main thread only: the messages of the drain under way.
-  std::deque<ofxOscMessage> draining_;
-  bool drainOpen_ = false;
 };

@@ -40,6 +40,15 @@ int32_t ofxOscMessage::getArgAsInt32(int index) const {
   return 0;
 }
 
+size_t ofxOscMessage::bytesHeld() const {
+  // Each heap block also costs the allocator its header.
+  constexpr size_t blockHeader = 16;
+  size_t bytes = sizeof *this;
+  if (address_.capacity() > std::string().capacity()) bytes += address_.capacity() + 1 + blockHeader;
+  if (args_.capacity() > 0) bytes += args_.capacity() * sizeof(ofxOscArg) + blockHeader;
+  return bytes;
+}
+
 void ofxOscMessage::clear() {
   address_.clear();
   args_.clear();

@@ -1,5 +1,6 @@
 // One received OSC message: its address and its arguments by position.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ class ofxOscMessage {
   // the log); a missing argument or any other type reads 0 (with an error).
   int32_t getArgAsInt32(int index) const;
 
+  // The memory the message takes, its own heap blocks included: what a
+  // queue of messages is bounded by.
+  size_t bytesHeld() const;
+
   void clear();
   void setAddress(const std::string& address) { address_ = address; }
+  void reserveArgs(size_t count) { args_.reserve(count); }
   void addArg(const ofxOscArg& arg) { args_.push_back(arg); }
   void addIntArg(int32_t value);
   void addFloatArg(float value);

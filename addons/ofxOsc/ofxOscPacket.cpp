@@ -97,6 +97,9 @@ size_t checkLayout(const char* data, size_t size) {
 void readMessage(const osc::ReceivedMessage& in, std::vector<ofxOscMessage>& out) {
   ofxOscMessage message;
   message.setAddress(in.AddressPattern());
+  // Exactly the room the arguments take: a queue bounded in bytes counts
+  // what the message holds, not what growing it left spare.
+  message.reserveArgs(static_cast<size_t>(in.ArgumentCount()));
   for (auto arg = in.ArgumentsBegin(); arg != in.ArgumentsEnd(); ++arg) {
     ofxOscArg value;
     value.typeTag = arg->TypeTag();

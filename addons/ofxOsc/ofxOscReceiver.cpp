@@ -30,15 +30,15 @@ uint64_t ofxOscInbox::countDrop(uint64_t& counter, uint64_t drops) {
 namespace {
 
 // The setting that lets `sender` in beside the senders already named.
-std::string settingWith(const ofxOscSenderFilter& filter, uint32_t sender) {
+std::string settingWith(const ofxOscSenderFilter& filter, const ofxOscAddress& sender) {
   std::string value;
-  for (uint32_t named : filter.named()) value += ofxOscAddressToString(named) + ",";
+  for (const ofxOscAddress& named : filter.named()) value += ofxOscAddressToString(named) + ",";
   return filter.setting() + "=" + value + ofxOscAddressToString(sender);
 }
 
 }  // namespace
 
-void ofxOscInbox::receive(const char* data, size_t size, uint32_t sender) {
+void ofxOscInbox::receive(const char* data, size_t size, const ofxOscAddress& sender) {
   if (!filter_.allows(sender)) {
     if (countDrop(droppedSenders_) == 0)
       ofLog(OF_LOG_WARNING,
@@ -59,55 +59,54 @@ void ofxOscInbox::receive(const char* data, size_t size, uint32_t sender) {
             size, ofxOscAddressToString(sender).c_str(), why.c_str());
     return;
   }
+  // Measured before the lock: the main thread waits on it.
+  size_t added = 0;
+  for (const ofxOscMessage& m : messages) added += m.bytesHeld();
   size_t overflow = skipped;
   uint64_t before;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    size_t room = capacity - messages.size();  // the parser kept at most capacity
-    if (queue_.size() > room) {
-      overflow += queue_.size() - room;
-      queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(queue_.size() - room));
-    }
     for (ofxOscMessage& m : messages) queue_.push_back(std::move(m));
+    bytes_ += added;
+    // The oldest go first. The newest message always stays: one datagram's
+    // message takes far less than the byte bound.
+    while (queue_.size() > 1 && (queue_.size() > capacity || bytes_ > byteCapacity)) {
+      bytes_ -= queue_.front().bytesHeld();
+      queue_.pop_front();
+      overflow++;
+    }
     before = droppedOverflow_;
     droppedOverflow_ += overflow;
   }
   if (overflow > 0 && before == 0)
     ofLog(OF_LOG_WARNING,
-          "ofxOscReceiver: more than %zu messages waiting for the program; the oldest are "
-          "dropped (further drops are silent and counted)",
-          capacity);
+          "ofxOscReceiver: more than %zu messages or %zu MiB waiting for the program; the oldest "
+          "are dropped (further drops are silent and counted)",
+          capacity, byteCapacity >> 20);
 }
 
 bool ofxOscInbox::hasWaiting() {
-  if (drainOpen_) {
-    if (!draining_.empty()) return true;
-    drainOpen_ = false;  // this drain is over; the next call starts another
-    return false;
-  }
   std::lock_guard<std::mutex> lock(mutex_);
   return !queue_.empty();
 }
 
 bool ofxOscInbox::take(ofxOscMessage& message) {
-  if (!drainOpen_) {
-    // draining_ is empty here: a drain ends only when it is.
-    std::lock_guard<std::mutex> lock(mutex_);
-    draining_.swap(queue_);
-    drainOpen_ = true;
-  }
-  if (draining_.empty()) {
-    drainOpen_ = false;
-    return false;
-  }
-  message = std::move(draining_.front());
-  draining_.pop_front();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (queue_.empty()) return false;
+  bytes_ -= queue_.front().bytesHeld();
+  message = std::move(queue_.front());
+  queue_.pop_front();
   return true;
 }
 
 size_t ofxOscInbox::waiting() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queue_.size() + draining_.size();
+  return queue_.size();
+}
+
+size_t ofxOscInbox::bytesWaiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
 }
 
 uint64_t ofxOscInbox::droppedFromSenders() {
@@ -141,10 +140,12 @@ struct ofxOscReceiver::Listener {
       if (strangers || malformed || overflow)
         ofLog(OF_LOG_NOTICE,
               "ofxOscReceiver: closed UDP port %d; dropped %llu datagrams from other senders "
-              "and %llu malformed ones, and %llu messages when more than %zu were waiting",
+              "and %llu malformed ones, and %llu messages when more than %zu messages or %zu MiB "
+              "were waiting",
               port, static_cast<unsigned long long>(strangers),
               static_cast<unsigned long long>(malformed),
-              static_cast<unsigned long long>(overflow), ofxOscInbox::capacity);
+              static_cast<unsigned long long>(overflow), ofxOscInbox::capacity,
+              ofxOscInbox::byteCapacity >> 20);
     }
     if (socket >= 0) close(socket);
     if (wakeRead >= 0) close(wakeRead);
@@ -172,12 +173,13 @@ struct ofxOscReceiver::Listener {
         getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
         continue;
       }
-      sockaddr_in from{};
+      sockaddr_storage from{};
       socklen_t fromLength = sizeof from;
       ssize_t n = recvfrom(socket, buffer.data(), buffer.size(), MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (n < 0) continue;  // EAGAIN, or an ICMP error reported on the socket
-      inbox.receive(buffer.data(), static_cast<size_t>(n), ntohl(from.sin_addr.s_addr));
+      inbox.receive(buffer.data(), static_cast<size_t>(n),
+                    ofxOscAddress::fromSocket(reinterpret_cast<sockaddr*>(&from)));
     }
   }
 
@@ -191,19 +193,59 @@ struct ofxOscReceiver::Listener {
 ofxOscReceiver::ofxOscReceiver() = default;
 ofxOscReceiver::~ofxOscReceiver() = default;
 
+namespace {
+
+// One socket for both families where IPv6 is there: IPv4 senders reach it
+// as IPv4-mapped addresses. Without IPv6 (a kernel built or booted without
+// it), IPv4 alone. Returns the socket, or -1 with errno set.
+int bindEveryLocalAddress(int port) {
+  int s = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s >= 0) {
+    int v6only = 0;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(static_cast<uint16_t>(port));
+    if (setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only) == 0 &&
+        bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      return s;
+    int error = errno;
+    close(s);
+    errno = error;
+    if (error != EAFNOSUPPORT && error != EADDRNOTAVAIL) return -1;
+  } else if (errno != EAFNOSUPPORT) {
+    return -1;
+  }
+  s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
+    close(s);
+    errno = error;
+    return -1;
+  }
+  return s;
+}
+
+}  // namespace
+
+void ofxOscReceiver::setup(int listenPort) {
+  setup(listenPort, ofxOscSenders::fromEnvironment(ofxOscSenders::defaultSetting));
+}
+
 void ofxOscReceiver::setup(int listenPort, const ofxOscSenders& senders) {
   listener_.reset();
   auto listener = std::make_unique<Listener>(ofxOscSenderFilter(senders));
   listener->port = listenPort;
 
-  listener->socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(listenPort));
-  if (listener->socket < 0 || listenPort <= 0 || listenPort > 65535 ||
-      bind(listener->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const char* reason = listenPort <= 0 || listenPort > 65535 ? "not a port number" : std::strerror(errno);
+  bool isPort = listenPort > 0 && listenPort <= 65535;
+  if (isPort) listener->socket = bindEveryLocalAddress(listenPort);
+  if (listener->socket < 0) {
+    const char* reason = isPort ? std::strerror(errno) : "not a port number";
     ofLog(OF_LOG_ERROR,
           "ofxOscReceiver: cannot listen on UDP port %d (%s); running on without OSC input",
           listenPort, reason);

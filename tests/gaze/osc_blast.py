@@ -20,6 +20,12 @@
       parser read far past the datagram
   osc_blast.py bundles <port> <rate> <seconds>
       65 KB bundles packed with 5457 empty messages, <rate> a second
+  osc_blast.py wide <port> <count> <rate>
+      datagrams of 65504 bytes, each one message with 65498 arguments of
+      type 'T' (no bytes in the datagram, a slot each once parsed)
+  osc_blast.py gaze <host> <port> <x> <y> <trigger> <state>
+      one gaze message to an IPv4 or IPv6 address (oscsend sends over IPv4
+      only)
 """
 import os
 import pickle
@@ -204,6 +210,10 @@ def empty_messages_bundle():
     return bundle([pad(b"/") + pad(b",")] * 5457)
 
 
+def wide_message():
+    return pad(b"/t") + pad(b"," + b"T" * 65498)
+
+
 def paced(s, to, datagrams, rate):
     start = time.monotonic()
     sent = 0
@@ -221,7 +231,13 @@ def paced(s, to, datagrams, rate):
 
 
 def main():
-    mode, port = sys.argv[1], int(sys.argv[2])
+    mode = sys.argv[1]
+    if mode == "gaze":
+        host, port = sys.argv[2], int(sys.argv[3])
+        family, _, _, _, to = socket.getaddrinfo(host, port, type=socket.SOCK_DGRAM)[0]
+        socket.socket(family, socket.SOCK_DGRAM).sendto(gaze(*map(int, sys.argv[4:8])), to)
+        return
+    port = int(sys.argv[2])
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     to = ("127.0.0.1", port)
     if mode == "fuzz":
@@ -255,6 +271,23 @@ def main():
         flood = empty_messages_bundle()
         sent, took = paced(s, to, (flood for _ in range(int(rate * seconds))), rate)
         print(f"sent {sent} bundles of {len(flood)} bytes in {took:.2f} s")
+    elif mode == "wide":
+        count, rate = int(sys.argv[3]), float(sys.argv[4])
+        wide = wide_message()
+        # Paced datagram by datagram: a burst would mostly overflow the
+        # socket's buffer, each datagram being 64 KB.
+        start, sent = time.monotonic(), 0
+        for i in range(count):
+            lag = start + i / rate - time.monotonic()
+            if lag > 0:
+                time.sleep(lag)
+            try:
+                s.sendto(wide, to)
+                sent += 1
+            except OSError:
+                pass
+        took = time.monotonic() - start
+        print(f"sent {sent} datagrams of {len(wide)} bytes in {took:.2f} s")
     elif mode == "triggers":
         for t in sys.argv[3:]:
             s.sendto(gaze(0, 0, int(t), 0), to)

@@ -62,18 +62,30 @@ inline std::string bundle(const std::vector<std::string>& elements) {
   return out;
 }
 
-// Sends each datagram to 127.0.0.1:port from one socket.
-inline void send(int port, const std::vector<std::string>& datagrams) {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+// Sends each datagram to host:port (an IPv4 or IPv6 address) from one socket.
+inline void send(int port, const std::vector<std::string>& datagrams, const char* host = "127.0.0.1") {
+  sockaddr_storage to{};
+  socklen_t length;
+  auto* to4 = reinterpret_cast<sockaddr_in*>(&to);
+  auto* to6 = reinterpret_cast<sockaddr_in6*>(&to);
+  if (inet_pton(AF_INET, host, &to4->sin_addr) == 1) {
+    to4->sin_family = AF_INET;
+    to4->sin_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *to4;
+  } else {
+    inet_pton(AF_INET6, host, &to6->sin6_addr);
+    to6->sin6_family = AF_INET6;
+    to6->sin6_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *to6;
+  }
+  int s = socket(to.ss_family, SOCK_DGRAM, 0);
   for (const std::string& d : datagrams)
-    sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
   close(s);
 }
-inline void send(int port, const std::string& datagram) { send(port, std::vector<std::string>{datagram}); }
+inline void send(int port, const std::string& datagram, const char* host = "127.0.0.1") {
+  send(port, std::vector<std::string>{datagram}, host);
+}
 
 // A UDP port nobody holds right now.
 inline int freePort() {

@@ -15,7 +15,7 @@ void testApp::setup() {
   ofEnableAlphaBlending();
   ofHideCursor();
 
-  oscReceiver.setup(12345, ofGazeSenders());
+  oscReceiver.setup(12345);
 
   previousGazeX = 300;
   previousGazeY = 250;

@@ -72,7 +72,7 @@ void testApp::setup() {
 
   // Gaze messages for the spawn; the receiver takes them from this machine
   // only unless told otherwise.
-  oscReceiver.setup(12345, ofGazeSenders());
+  oscReceiver.setup(12345);
 }
 
 //--------------------------------------------------------------

@@ -14,7 +14,7 @@ void testApp::setup() {
   backImage.loadImage("images/arriere.png");
   frontImage.loadImage("images/avant.png");
 
-  oscReceiver.setup(12345, ofGazeSenders());
+  oscReceiver.setup(12345);
 
   letterFont.loadFont("type/verdana.ttf", 420, true, false, true, 0.4, 72);
 }

@@ -141,3 +141,57 @@ TEST(OscReceiver, DestructionStopsTheThreadAndReleasesThePortAtOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(again.isListening());
 }
+
+TEST(OscReceiver, HearsThisMachineOverIPv4AndIPv6) {
+  int port = freePort();
+  ofxOscReceiver receiver;
+  receiver.setup(port, thisMachineOnly);
+  // oscsend (liblo) sends over IPv4 only: the IPv6 senders are raw sockets.
+  testing::internal::CaptureStderr();
+  oscsend(port, "/regard/position iiii 1 0 0 4");
+  send(port, gaze(2, 0, 0, 4), "::1");
+  send(port, gaze(3, 0, 0, 4), "::ffff:127.0.0.1");
+  std::vector<ofxOscMessage> messages;
+  auto end = std::chrono::steady_clock::now() + 3s;
+  while (messages.size() < 3 && std::chrono::steady_clock::now() < end) {
+    for (ofxOscMessage& m : drain(receiver)) messages.push_back(m);
+    std::this_thread::sleep_for(2ms);
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(messages.size(), 3u);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(messages[k].getArgAsInt32(0), k + 1);
+  EXPECT_EQ(receiver.droppedFromSenders(), 0u);
+  EXPECT_EQ(log, "");
+}
+
+TEST(OscReceiver, ADrainTakesAMessageThatArrivesWhileItRuns) {
+  int port = freePort();
+  ofxOscReceiver receiver;
+  receiver.setup(port, thisMachineOnly);
+  send(port, gaze(1, 0, 0, 0));
+  ASSERT_TRUE(waitForMessages(receiver));
+  std::vector<int> taken;
+  ofxOscDrain(receiver, [&](const ofxOscMessage& m) {
+    taken.push_back(m.getArgAsInt32(0));
+    if (taken.size() > 1) return;
+    // The listening thread queues the next one while the drain is under way.
+    send(port, gaze(2, 0, 0, 0));
+    waitForMessages(receiver);
+  });
+  EXPECT_EQ(taken, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(receiver.hasWaitingMessages());
+}
+
+TEST(OscReceiver, SetupWithThePortAloneReadsTheGazeSendersSetting) {
+  int port = freePort();
+  setenv("GAZE_OSC_SENDERS", "192.0.2.7,no-address", 1);
+  testing::internal::CaptureStderr();
+  ofxOscReceiver receiver;
+  receiver.setup(port);
+  std::string log = testing::internal::GetCapturedStderr();
+  unsetenv("GAZE_OSC_SENDERS");
+  EXPECT_TRUE(receiver.isListening());
+  EXPECT_NE(log.find("GAZE_OSC_SENDERS entry \"no-address\""), std::string::npos) << log;
+  oscsend(port, "/regard/position iiii 5 6 0 4");
+  ASSERT_TRUE(waitForMessages(receiver));
+}

@@ -7,6 +7,7 @@
 #include <random>
 
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "ofxOscInbox.h"
 #include "ofxOscMessage.h"
 #include "ofxOscPacket.h"
+#include "ofxOscReceiver.h"
 #include "osc_bytes.h"
 
 using namespace oscbytes;
@@ -68,6 +70,14 @@ uint32_t ip(const char* text) {
   in_addr a{};
   inet_pton(AF_INET, text, &a);
   return ntohl(a.s_addr);
+}
+
+// As the receiver's IPv6 socket reports a sender.
+ofxOscAddress ip6(const char* text) {
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  inet_pton(AF_INET6, text, &a.sin6_addr);
+  return ofxOscAddress::fromSocket(reinterpret_cast<sockaddr*>(&a));
 }
 
 }  // namespace
@@ -228,6 +238,19 @@ TEST(OscSenders, ThisMachineOnlyUnlessTheSettingNamesOthers) {
 
   EXPECT_TRUE(ofxOscSenderFilter({"RIG_SENDERS", "all"}).allows(stranger));
 
+  // The IPv6 socket hears IPv4 senders as mapped addresses, and this
+  // machine as ::1: each is judged as its IPv4 form.
+  EXPECT_TRUE(byDefault.allows(ip6("::1")));
+  EXPECT_TRUE(byDefault.allows(ip6("::ffff:127.0.0.1")));
+  EXPECT_FALSE(byDefault.allows(ip6("::ffff:192.0.2.7")));
+  EXPECT_TRUE(named.allows(ip6("::ffff:192.0.2.7")));
+  EXPECT_FALSE(byDefault.allows(ip6("2001:db8::7")));
+  EXPECT_FALSE(byDefault.allows(ip6("::2")));
+  ofxOscSenderFilter namedIPv6({"RIG_SENDERS", "2001:db8::7,::ffff:192.0.2.8"});
+  EXPECT_TRUE(namedIPv6.allows(ip6("2001:db8::7")));
+  EXPECT_TRUE(namedIPv6.allows(ip("192.0.2.8")));
+  EXPECT_FALSE(namedIPv6.allows(ip6("2001:db8::8")));
+
   testing::internal::CaptureStderr();
   ofxOscSenderFilter mistyped({"RIG_SENDERS", "192.0.2.300,192.0.2.7"});
   std::string log = testing::internal::GetCapturedStderr();
@@ -244,6 +267,19 @@ TEST(OscInbox, TheSettingOfferedToAStrangerKeepsTheSendersAlreadyNamed) {
   inbox.receive(g.data(), g.size(), ip("192.0.2.7"));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("RIG_SENDERS=198.51.100.1,192.0.2.7 "), std::string::npos) << log;
+
+  // Senders reaching the IPv6 socket are named as they can be written in
+  // the setting: IPv4 senders in IPv4.
+  const std::pair<ofxOscAddress, const char*> strangers[] = {
+      {ip6("::ffff:192.0.2.9"), "from 192.0.2.9, "},
+      {ip6("2001:db8::7"), "RIG_SENDERS=2001:db8::7 "},
+  };
+  for (const auto& [sender, said] : strangers) {
+    testing::internal::CaptureStderr();
+    ofxOscInbox{ofxOscSenderFilter({"RIG_SENDERS", ""})}.receive(g.data(), g.size(), sender);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+  }
 }
 
 TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
@@ -252,9 +288,10 @@ TEST(OscSenders, OwnInterfaceAddressesAreThisMachine) {
   ofxOscSenderFilter filter(thisMachineOnly);
   int seen = 0;
   for (ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-    uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-    EXPECT_TRUE(filter.allows(address)) << i->ifa_name;
+    if (!i->ifa_addr || (i->ifa_addr->sa_family != AF_INET && i->ifa_addr->sa_family != AF_INET6))
+      continue;
+    ofxOscAddress address = ofxOscAddress::fromSocket(i->ifa_addr);
+    EXPECT_TRUE(filter.allows(address)) << i->ifa_name << " " << ofxOscAddressToString(address);
     seen++;
   }
   freeifaddrs(list);
@@ -348,30 +385,98 @@ TEST(OscInbox, HoldsAtMostItsCapacityDroppingTheOldestWithOneLogLine) {
   for (int x = 1; x <= 10; x++) EXPECT_EQ(all[all.size() - 11 + x].getArgAsInt32(0), x);
 }
 
-TEST(OscInbox, ADrainTakesOnlyWhatWaitedWhenItBegan) {
-  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
-  const uint32_t local = ip("127.0.0.1");
-  auto arrive = [&](int x) {
-    std::string g = gaze(x, 0, 0, 0);
-    inbox.receive(g.data(), g.size(), local);
+namespace {
+
+// The programs' drain over an inbox, so that a test can play the listening
+// thread between its takes.
+struct InboxReceiver {
+  ofxOscInbox& inbox;
+  bool hasWaitingMessages() { return inbox.hasWaiting(); }
+  bool getNextMessage(ofxOscMessage* m) { return inbox.take(*m); }
+};
+
+void arrive(ofxOscInbox& inbox, int x) {
+  std::string g = gaze(x, 0, 0, 0);
+  inbox.receive(g.data(), g.size(), ip("127.0.0.1"));
+}
+
+}  // namespace
+
+TEST(OscInbox, ADrainTakesWhatArrivesWhileItRunsUpToTheCountBound) {
+  struct Case {
+    const char* what;
+    int waiting;       // messages queued before the drain
+    int arriveWhile;   // one more arrives after each of the first takes
+    size_t taken;      // by the drain
+  } cases[] = {
+      {"two waiting, three more meanwhile", 2, 3, 5},
+      {"one arrives after the last take", 1, 1, 2},
+      {"a flood that keeps the queue full", int(ofxOscInbox::capacity), 1 << 30, ofxOscInbox::capacity},
   };
-  arrive(1);
-  arrive(2);
-  // The programs' loop; messages keep arriving while it runs.
-  std::vector<int> firstDrain;
-  int next = 3;
-  while (inbox.hasWaiting()) {
-    ofxOscMessage m;
-    inbox.take(m);
-    firstDrain.push_back(m.getArgAsInt32(0));
-    arrive(next++);
+  for (const Case& c : cases) {
+    ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
+    InboxReceiver receiver{inbox};
+    int next = 1;
+    while (next <= c.waiting) arrive(inbox, next++);
+    std::vector<int> order;
+    ofxOscDrain(receiver, [&](const ofxOscMessage& m) {
+      order.push_back(m.getArgAsInt32(0));
+      if (static_cast<int>(order.size()) <= c.arriveWhile) arrive(inbox, next++);
+    });
+    ASSERT_EQ(order.size(), c.taken) << c.what;
+    for (size_t k = 0; k < order.size(); k++) ASSERT_EQ(order[k], int(k) + 1) << c.what;
+    // Without a flood nothing is left for the next update; in one, the rest.
+    EXPECT_EQ(inbox.waiting(), c.taken < ofxOscInbox::capacity ? 0u : ofxOscInbox::capacity) << c.what;
   }
-  EXPECT_EQ(firstDrain, (std::vector<int>{1, 2}));
-  // The next drain takes those that came meanwhile, and only those.
-  std::vector<int> secondDrain;
+}
+
+TEST(OscInbox, HasWaitingAnswersTrueWheneverAMessageWaits) {
+  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
   ofxOscMessage m;
-  while (inbox.take(m)) secondDrain.push_back(m.getArgAsInt32(0));
-  EXPECT_EQ(secondDrain, (std::vector<int>{3, 4}));
   EXPECT_FALSE(inbox.hasWaiting());
-  EXPECT_EQ(inbox.waiting(), 0u);
+  arrive(inbox, 1);
+  arrive(inbox, 2);
+  ASSERT_TRUE(inbox.take(m));  // a take without asking first
+  EXPECT_TRUE(inbox.hasWaiting());
+  ASSERT_TRUE(inbox.take(m));
+  EXPECT_FALSE(inbox.hasWaiting());
+  arrive(inbox, 3);  // after the queue ran empty
+  EXPECT_TRUE(inbox.hasWaiting());
+  EXPECT_FALSE(inbox.take(m) && inbox.take(m));
+  EXPECT_FALSE(inbox.hasWaiting());
+}
+
+TEST(OscInbox, MessagesWithThousandsOfArgumentsAreHeldWithinTheByteBound) {
+  // The largest datagram as one message of 'T' arguments, which take no
+  // bytes in the datagram but a slot each once parsed.
+  const size_t arguments = 65498;
+  std::string datagram = padded("/t") + padded("," + std::string(arguments, 'T'));
+  ASSERT_EQ(datagram.size(), 65504u);
+  ofxOscInbox inbox{ofxOscSenderFilter(thisMachineOnly)};
+  // Under AddressSanitizer the heap is its own and these stay flat.
+  auto heap = [] { return static_cast<long long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+  long long heapBefore = heap();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; i++) inbox.receive(datagram.data(), datagram.size(), ip("127.0.0.1"));
+  arrive(inbox, 77);
+  std::string log = testing::internal::GetCapturedStderr();
+  long long heapAfter = heap();
+
+  EXPECT_LE(inbox.bytesWaiting(), ofxOscInbox::byteCapacity);
+  // What the inbox counts is what the heap holds.
+  EXPECT_LE(heapAfter - heapBefore, static_cast<long long>(ofxOscInbox::byteCapacity + (1u << 20)));
+  size_t kept = inbox.waiting();
+  EXPECT_GT(kept, 10u);
+  EXPECT_EQ(inbox.droppedOverflow(), 101u - kept);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("more than 4096 messages or 16 MiB waiting for the program; the oldest are dropped"),
+            std::string::npos) << log;
+  // The newest stay, whole.
+  ofxOscMessage m;
+  ASSERT_TRUE(inbox.take(m));
+  EXPECT_EQ(m.getNumArgs(), int(arguments));
+  while (inbox.waiting() > 1) inbox.take(m);
+  ASSERT_TRUE(inbox.take(m));
+  EXPECT_EQ(m.getArgAsInt32(0), 77);
+  EXPECT_EQ(inbox.bytesWaiting(), 0u);
 }
