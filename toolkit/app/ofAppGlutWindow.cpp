@@ -1,6 +1,7 @@
 // The window over freeglut: creation, input callbacks, the frame loop and
 // teardown on Escape, window close, SIGINT, SIGTERM or SIGHUP, and the last
-// teardown when the connection to the X server is lost.
+// teardown when the connection to the X server is lost; and the process's
+// standard streams and SIGPIPE, set at its start.
 #include "ofAppGlutWindow.h"
 
 #include <GL/glew.h>
@@ -8,9 +9,11 @@
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -90,6 +93,31 @@ void forgetReleasedKeys() {
                                 [&](const HeldKey& held) { return !down(held); }),
                  heldKeys.end());
 }
+
+// The process's start, run before any library's or our own initialisation
+// and before main:
+// - A standard stream the program was started without (closed, not
+//   redirected) is opened on /dev/null. Its descriptor would otherwise be
+//   the next one handed out, to a movie, a notes file or the X connection,
+//   and the console's writes (or the intake's reads) would go there.
+// - SIGPIPE is ignored: a console whose reader has gone (a closed terminal
+//   window, a pipe into a program that ended) makes writes to it fail, which
+//   the console output takes quietly; the default action would end the
+//   program in the middle of a session with its movie unfinished.
+void startProcess(int, char**, char**) {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: fd itself, as the ones below are open.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+__attribute__((section(".preinit_array"), used)) void (*const runAtStart)(int, char**, char**) =
+    startProcess;
 
 void onStopSignal(int) { window().stopSignalled = true; }
 
