@@ -249,9 +249,11 @@ namespace {
 
 void startGlut() {
   if (window().glutStarted) return;
+  // freeglut names the program by this in its messages ("freeglut
+  // (pointer_rays): failed to open display ..."); kept for its later ones.
+  static std::string name = programName();
   int argc = 1;
-  char name[] = "suite";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {&name[0], nullptr};
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   XSetIOErrorHandler(onDisplayLost);

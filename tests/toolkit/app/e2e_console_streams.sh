@@ -3,7 +3,8 @@
 # programs under Xvfb: a standard stream started closed is /dev/null, so
 # nothing the program prints lands in its movie, its session files or the X
 # connection, and the intake reads an ended input; a console whose reader has
-# gone does not end the program.
+# gone does not end the program; a display that cannot be opened is reported
+# under the program's own name.
 #
 # Where user namespaces are available the run gets a network of its own, so
 # that gaze_curve's port 12345 is free whatever else runs on this machine.
@@ -133,5 +134,12 @@ wait_until 10 movie_finished "$DATA/test.mov" || fail "gaze_curve: 'c' did not f
 frames="$(readers_agree "$DATA/test.mov" 1024 768)"
 echo "gaze_curve with its console's reader gone: $frames frames ($at_kill at the kill)"
 ends_normally "gaze_curve with its console's reader gone"
+
+# 5. No display: freeglut's message names the program.
+status=0
+env -u DISPLAY "$PROGRAM" >/dev/null 2>"$E2E_TMP/nodisplay" || status=$?
+((status != 0)) || fail "gaze_curve without a display ended with status 0"
+grep -q "^freeglut (gaze_curve): failed to open display" "$E2E_TMP/nodisplay" ||
+  fail "no display: $(cat "$E2E_TMP/nodisplay")"
 
 echo "console streams ok"
