@@ -100,10 +100,10 @@ void forgetReleasedKeys() {
 //   redirected) is opened on /dev/null. Its descriptor would otherwise be
 //   the next one handed out, to a movie, a notes file or the X connection,
 //   and the console's writes (or the intake's reads) would go there.
-// - SIGPIPE is ignored: a console whose reader has gone (a closed terminal
-//   window, a pipe into a program that ended) makes writes to it fail, which
-//   the console output takes quietly; the default action would end the
-//   program in the middle of a session with its movie unfinished.
+// - SIGPIPE is ignored: a console whose reader has gone (a pipe into a
+//   program that has ended) then makes writes to it fail, which the console
+//   output takes quietly; the default action would end the program in the
+//   middle of a session with its movie unfinished.
 void startProcess(int, char**, char**) {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
