@@ -15,11 +15,13 @@ source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-# start_closed REDIRECTIONS PROGRAM [STDIN]: starts the program with the
-# redirections (closing some standard streams) applied to it alone, stdin
-# from STDIN (default /dev/null); sets PROGRAM_PID.
+# start_closed STDIN REDIRECTIONS COMMAND...: starts the command with stdin
+# from STDIN and the redirections (closing some standard streams) applied to
+# it alone; sets PROGRAM_PID.
 start_closed() {
-  bash -c "exec \"\$0\" $1" "$2" <"${3:-/dev/null}" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  local input="$1" redirections="$2"
+  shift 2
+  bash -c "exec \"\$@\" $redirections" - "$@" <"$input" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   PROGRAM_PID=$!
   E2E_PIDS+=("$PROGRAM_PID")
 }
@@ -51,7 +53,7 @@ start_xvfb 1024x768
 #    readers open once SIGTERM has finished it (its notice at the end went
 #    into the movie's first bytes before).
 copy_program pointer_rays
-start_closed ">&- 2>&-" "$PROGRAM"
+start_closed /dev/null ">&- 2>&-" "$PROGRAM"
 wait_for_window "$PROGRAM_PID" pointer_rays
 on_dev_null "pointer_rays started without stdout and stderr" 0 1 2
 focus_window
@@ -73,7 +75,7 @@ saved() {
   for file in "$@"; do [[ -s "$file" ]] || return 1; done
 }
 mkfifo "$E2E_TMP/console"
-start_closed "2>&-" "$PROGRAM" "$E2E_TMP/console"
+start_closed "$E2E_TMP/console" "2>&-" "$PROGRAM"
 exec 3>"$E2E_TMP/console"
 wait_for_window "$PROGRAM_PID" image_tracing
 on_dev_null "image_tracing started without stderr" 2
@@ -102,7 +104,7 @@ echo "image_tracing without stderr: $frames frames"
 # 3. image_tracing with stdin closed: the intake reads an ended input (empty
 #    answers, picture set 4) and the session starts.
 copy_program image_tracing
-start_closed "<&-" "$PROGRAM"
+start_closed /dev/null "<&-" "$PROGRAM"
 wait_for_window "$PROGRAM_PID" image_tracing
 on_dev_null "image_tracing started without stdin" 0
 wait_until 10 console_says Starting || fail "image_tracing without stdin: the intake did not end: $(cat "$E2E_TMP/out")"
@@ -116,7 +118,8 @@ mkfifo "$E2E_TMP/lines"
 cat "$E2E_TMP/lines" >/dev/null &
 reader=$!
 E2E_PIDS+=("$reader")
-start_closed ">'$E2E_TMP/lines'" "$PROGRAM"
+# Line by line, as on a terminal: every frame writes to the pipe.
+start_closed /dev/null ">'$E2E_TMP/lines'" stdbuf -oL "$PROGRAM"
 wait_for_window "$PROGRAM_PID" gaze_curve
 if grep -q "cannot listen" "$E2E_TMP/err"; then fail "the gaze port is taken: $(cat "$E2E_TMP/err")"; fi
 focus_window
@@ -125,9 +128,9 @@ wait_until 10 has_frames "$DATA/test.mov" 10 || fail "gaze_curve: no frames reco
 kill "$reader"
 wait "$reader" 2>/dev/null || true
 at_kill="$(frames_of "$DATA/test.mov")"
-# One line a frame of some 20 bytes: 500 frames more are several writes of
-# the console's 4 KiB buffer into the pipe without a reader.
-wait_until 60 has_frames "$DATA/test.mov" $((at_kill + 500)) ||
+# A line and a frame of the movie every frame: 60 frames more are 60 writes
+# into the pipe without a reader.
+wait_until 30 has_frames "$DATA/test.mov" $((at_kill + 60)) ||
   fail "gaze_curve stopped recording once its console's reader was gone ($(frames_of "$DATA/test.mov") frames, $at_kill at the kill): $(cat "$E2E_TMP/err")"
 xdotool key c
 wait_until 10 movie_finished "$DATA/test.mov" || fail "gaze_curve: 'c' did not finish the movie"
