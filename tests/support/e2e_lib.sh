@@ -113,6 +113,10 @@ copy_program() {
 # start_program PATH [args...]: runs it in the background, output in
 # $E2E_TMP/out and $E2E_TMP/err; sets PROGRAM_PID.
 start_program() {
+  # Emptied before the background job starts: a check that follows at once
+  # must not read what the program before wrote.
+  : >"$E2E_TMP/out"
+  : >"$E2E_TMP/err"
   "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   PROGRAM_PID=$!
   E2E_PIDS+=("$PROGRAM_PID")

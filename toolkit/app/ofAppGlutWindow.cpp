@@ -1,6 +1,7 @@
 // The window over freeglut: creation, input callbacks, the frame loop and
 // teardown on Escape, window close, SIGINT, SIGTERM or SIGHUP, and the last
-// teardown when the connection to the X server is lost.
+// teardown when the connection to the X server is lost; and the process's
+// standard streams and SIGPIPE, set at its start.
 #include "ofAppGlutWindow.h"
 
 #include <GL/glew.h>
@@ -8,9 +9,11 @@
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -31,64 +34,90 @@ using namespace ofInternal;
 
 namespace {
 
-// Held keys: the X server is asked for detectable auto-repeat: a held key
-// then repeats as further key-downs only, which are dropped here, so every
-// press gives one keyPressed and one keyReleased however long it is held.
-// (Without it, freeglut tells repeats from real releases by asking the server
-// whether the key is still down when it reads the release; once the program
-// lags behind its input the answer is already "up" and repeats get through.)
-// A key-up can arrive with another code than its key-down when a modifier
-// was released first (shift+0 giving ')' down and '0' up); the release is
-// then matched to the held character.
+// Keys. The X server is asked for detectable auto-repeat: a held key then
+// repeats as further key-downs of the same physical key, without key-ups in
+// between, and those are dropped here, so every press gives one keyPressed
+// and one keyReleased however long it is held. freeglut's own repeat filter
+// stays off: it tells a repeat from a release by asking the server whether
+// the key is down when it reads the release, so a quick re-press that is
+// already down by then took the release and the new press for a repeat and
+// lost both. A key-up is matched to its key-down by the keycode (the
+// physical key), which a modifier changed in between does not change: with
+// shift let go first, shift+0 goes down as ')' and comes up as '0'.
 
-bool isPrintable(int code) { return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff); }
+// The key event freeglut is handling: freeglut's callbacks give the
+// character but not the key, so the keycode is taken where freeglut reads the
+// event off its connection, just before it calls them.
+struct KeyEvent {
+  Display* display = nullptr;
+  int type = 0;  // KeyPress or KeyRelease
+  unsigned keycode = 0;
+};
+KeyEvent currentKeyEvent;
 
-// Whether two printable characters are on one key (')' and '0', 'X' and
-// 'x'): a held key's repeats change character when shift is let go first.
-bool onOneKey(int a, int b) {
-  Display* keyboardDisplay = window().keyboardDisplay;
-  if (!keyboardDisplay || !isPrintable(a) || !isPrintable(b)) return false;
-  int first = 0, last = 0, perKey = 0;
-  XDisplayKeycodes(keyboardDisplay, &first, &last);
-  KeySym* map = XGetKeyboardMapping(keyboardDisplay, static_cast<KeyCode>(first),
-                                    last - first + 1, &perKey);
-  if (!map) return false;
-  bool shared = false;
-  for (int k = 0; k <= last - first && !shared; k++) {
-    bool hasA = false, hasB = false;
-    for (int level = 0; level < perKey; level++) {
-      KeySym symbol = map[k * perKey + level];
-      hasA = hasA || symbol == static_cast<KeySym>(a);
-      hasB = hasB || symbol == static_cast<KeySym>(b);
-    }
-    shared = hasA && hasB;
-  }
-  XFree(map);
-  return shared;
+// The physical key of the event a key callback is called for. Should the
+// event not have been seen, the code itself stands for the key (beyond the
+// 8-bit keycodes), as good as freeglut alone can tell.
+unsigned physicalKey(int eventType, int code) {
+  const KeyEvent& event = currentKeyEvent;
+  if (event.type == eventType && event.display && event.display == window().keyboardDisplay)
+    return event.keycode;
+  return 0x10000u + static_cast<unsigned>(code);
 }
 
-bool isHeld(int code) {
-  const std::vector<int>& heldKeys = window().heldKeys;
-  if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) return true;
-  return std::any_of(heldKeys.begin(), heldKeys.end(),
-                     [&](int held) { return onOneKey(held, code); });
+using HeldKey = WindowState::HeldKey;
+
+std::vector<HeldKey>::iterator findHeld(unsigned keycode) {
+  std::vector<HeldKey>& heldKeys = window().heldKeys;
+  return std::find_if(heldKeys.begin(), heldKeys.end(),
+                      [&](const HeldKey& held) { return held.keycode == keycode; });
 }
 
 // A key released while the window did not have the keyboard never sends its
 // release here; it would stay "held" and its next presses would be dropped.
-// When the server says no key at all is down and no event is waiting, every
-// release has been seen and the held keys are forgotten.
+// Asking the server which keys are down is a round trip: every event it sent
+// before its answer is in the queue by then. So a held key that is up while
+// no event is waiting has had its release seen, or will never get it, and is
+// forgotten.
 void forgetReleasedKeys() {
-  std::vector<int>& heldKeys = window().heldKeys;
+  std::vector<HeldKey>& heldKeys = window().heldKeys;
   Display* keyboardDisplay = window().keyboardDisplay;
   if (heldKeys.empty() || !keyboardDisplay) return;
   char keys[32];
   XQueryKeymap(keyboardDisplay, keys);
   if (XEventsQueued(keyboardDisplay, QueuedAlready) != 0) return;
-  for (char k : keys)
-    if (k) return;
-  heldKeys.clear();
+  auto down = [&](const HeldKey& held) {
+    return held.keycode < 256 && (keys[held.keycode / 8] & (1 << (held.keycode % 8)));
+  };
+  heldKeys.erase(std::remove_if(heldKeys.begin(), heldKeys.end(),
+                                [&](const HeldKey& held) { return !down(held); }),
+                 heldKeys.end());
 }
+
+// The process's start, run before any library's or our own initialisation
+// and before main:
+// - A standard stream the program was started without (closed, not
+//   redirected) is opened on /dev/null. Its descriptor would otherwise be
+//   the next one handed out, to a movie, a notes file or the X connection,
+//   and the console's writes (or the intake's reads) would go there.
+// - SIGPIPE is ignored: a console whose reader has gone (a pipe into a
+//   program that has ended) then makes writes to it fail, which the console
+//   output takes quietly; the default action would end the program in the
+//   middle of a session with its movie unfinished.
+void startProcess(int, char**, char**) {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: fd itself, as the ones below are open.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+__attribute__((section(".preinit_array"), used)) void (*const runAtStart)(int, char**, char**) =
+    startProcess;
 
 void onStopSignal(int) { window().stopSignalled = true; }
 
@@ -130,38 +159,27 @@ void onReshape(int width, int height) {
 }
 
 void keyDown(int code) {
-  if (isHeld(code)) return;  // auto-repeat
-  window().heldKeys.push_back(code);
+  unsigned keycode = physicalKey(KeyPress, code);
+  if (findHeld(keycode) != window().heldKeys.end()) return;  // auto-repeat
+  window().heldKeys.push_back({keycode, code});
   dispatchKeyPressed(code);
+}
+
+// The release gives the code its press gave.
+void keyUp(int code) {
+  auto held = findHeld(physicalKey(KeyRelease, code));
+  // No press seen for it (pressed elsewhere, or a stray release left by a
+  // dialog): no release either.
+  if (held == window().heldKeys.end()) return;
+  int pressed = held->code;
+  window().heldKeys.erase(held);
+  dispatchKeyReleased(pressed);
 }
 
 void onKeyDown(unsigned char key, int, int) { keyDown(key); }
 void onSpecialDown(int key, int, int) { keyDown(key | OF_KEY_MODIFIER); }
-
-void onKeyUp(unsigned char key, int, int) {
-  std::vector<int>& heldKeys = window().heldKeys;
-  auto it = std::find(heldKeys.begin(), heldKeys.end(), static_cast<int>(key));
-  if (it == heldKeys.end()) {
-    // The character as it was pressed, under another modifier.
-    auto last = std::find_if(heldKeys.rbegin(), heldKeys.rend(),
-                             [](int code) { return code < OF_KEY_MODIFIER; });
-    if (last != heldKeys.rend()) it = std::next(last).base();
-  }
-  // No press seen for it (pressed elsewhere, or a stray release left by a
-  // dialog): no release either.
-  if (it == heldKeys.end()) return;
-  int code = *it;
-  heldKeys.erase(it);
-  dispatchKeyReleased(code);
-}
-
-void onSpecialUp(int key, int, int) {
-  std::vector<int>& heldKeys = window().heldKeys;
-  auto it = std::find(heldKeys.begin(), heldKeys.end(), key | OF_KEY_MODIFIER);
-  if (it == heldKeys.end()) return;
-  heldKeys.erase(it);
-  dispatchKeyReleased(key | OF_KEY_MODIFIER);
-}
+void onKeyUp(unsigned char key, int, int) { keyUp(key); }
+void onSpecialUp(int key, int, int) { keyUp(key | OF_KEY_MODIFIER); }
 
 void onMouseButton(int button, int state, int x, int y) {
   int& buttonsDown = window().buttonsDown;
@@ -215,13 +233,27 @@ extern "C" Display* XOpenDisplay(const char* name) {
   return display;
 }
 
+// Reading events: every event of the program, freeglut's included, is read
+// here; a key event's keycode is kept for the key callbacks that follow.
+extern "C" int XNextEvent(Display* display, XEvent* event) {
+  using NextFunction = int (*)(Display*, XEvent*);
+  static const NextFunction nextEvent =
+      reinterpret_cast<NextFunction>(dlsym(RTLD_NEXT, "XNextEvent"));
+  int result = nextEvent(display, event);
+  if (event->type == KeyPress || event->type == KeyRelease)
+    currentKeyEvent = {display, event->type, event->xkey.keycode};
+  return result;
+}
+
 namespace {
 
 void startGlut() {
   if (window().glutStarted) return;
+  // freeglut names the program by this in its messages ("freeglut
+  // (pointer_rays): failed to open display ..."); kept for its later ones.
+  static std::string name = programName();
   int argc = 1;
-  char name[] = "suite";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {&name[0], nullptr};
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   XSetIOErrorHandler(onDisplayLost);
@@ -266,14 +298,14 @@ void openWindow(int width, int height, int mode) {
     ofLog(OF_LOG_ERROR, "GLEW could not start: %s",
           reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
 
-  glutIgnoreKeyRepeat(1);
   w.keyboardDisplay = glXGetCurrentDisplay();
-  if (w.keyboardDisplay) {
-    Bool detectable = False;
-    XkbSetDetectableAutoRepeat(w.keyboardDisplay, True, &detectable);
-    if (!detectable)
-      ofLog(OF_LOG_WARNING, "this X server cannot report key repeats apart: held keys may repeat");
-  }
+  Bool detectable = False;
+  if (w.keyboardDisplay) XkbSetDetectableAutoRepeat(w.keyboardDisplay, True, &detectable);
+  // Without detectable auto-repeat a held key repeats as key-ups and
+  // key-downs: only freeglut's filter can tell those from real presses.
+  glutIgnoreKeyRepeat(detectable ? 0 : 1);
+  if (!detectable)
+    ofLog(OF_LOG_WARNING, "this X server cannot report key repeats apart: quick re-presses may be lost");
   glutDisplayFunc(onDisplay);
   glutReshapeFunc(onReshape);
   glutKeyboardFunc(onKeyDown);

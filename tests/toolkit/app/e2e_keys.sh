@@ -1,7 +1,9 @@
 #!/bin/bash
 # Held keys under X's auto-repeat: one keyPressed and one keyReleased per
 # press however long the key is held, even when the program lags behind its
-# input; a key released while the window lost the keyboard is not taken for
+# input; quick taps each counted, however fast they come; each release after
+# its own press, matched by the physical key whatever modifier changed in
+# between; a key released while the window lost the keyboard is not taken for
 # held when it is pressed again.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 probe="$1"
@@ -59,6 +61,49 @@ xdotool key b
 sleep 1  # held again long enough for X to repeat it
 xdotool keyup a
 check_events "b tapped while a is held" "1 press 97,1 press 98,1 release 97,1 release 98"
+
+# Quick taps while the probe is busy with a frame: every press and release
+# is its own, in order. Each case: what, the key's code, xdotool's commands.
+# A double tap is two taps of 40 ms down and 40 ms up.
+double_taps=()
+for _ in $(seq 10); do
+  double_taps+=(keydown y sleep 0.04 keyup y sleep 0.04 keydown y sleep 0.04 keyup y sleep 0.3)
+done
+# expect_taps WHAT CODE TAPS: the case since the mark gave TAPS presses of
+# CODE, each followed by its release.
+expect_taps() {
+  wait_for_line "release $2" "$3" || true
+  sleep 0.5  # any further event would show by now
+  local events expected
+  events="$(since_mark | grep -v " 368$" | paste -sd, -)"
+  expected="$(for _ in $(seq "$3"); do echo "press $2"; echo "release $2"; done | paste -sd, -)"
+  [[ "$events" == "$expected" ]] ||
+    fail "$1 gave $(since_mark | grep -c "press $2") presses: $events"
+}
+mark
+xdotool key --delay 2 $(printf 'x %.0s' $(seq 50))
+expect_taps "50 taps of x 2 ms apart" 120 50
+mark
+xdotool "${double_taps[@]}"
+expect_taps "10 double taps of y" 121 20
+mark
+xdotool key --delay 100 $(printf 'Return %.0s' $(seq 20))
+expect_taps "20 taps of Return at 50/50 ms" 13 20
+
+# A key pressed under shift and released without it, with another key going
+# down and up across: each release after its own press, in the order the
+# keys went up. Shift+0 is ')' (41), '=' is 61.
+while read -r first second expected; do
+  mark
+  xdotool keydown shift keydown 0 keyup shift keydown equal keyup "$first" keyup "$second"
+  wait_for_line "release 61" 1 && wait_for_line "release 41" 1 || true
+  sleep 0.5  # any further event would show by now
+  events="$(since_mark | grep -v " 368$" | paste -sd, -)"
+  [[ "$events" == "$expected" ]] || fail "shift+0, shift up, = down, $first up, $second up gave: $events"
+done <<'CASES'
+0 equal press 41,press 61,release 41,release 61
+equal 0 press 41,press 61,release 61,release 41
+CASES
 
 # Released while the keyboard was elsewhere: the next press still counts.
 # focus_on WINDOW: gives it the keyboard and waits until the server says so.

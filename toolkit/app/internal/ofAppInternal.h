@@ -26,10 +26,15 @@ struct WindowState {
   ofAppGlutWindow* glutWindow = nullptr;  // the one main() set up
   bool glutStarted = false;
   bool closedByUser = false;
-  // Keys held down (characters, and special keys with OF_KEY_MODIFIER), in
-  // press order, to drop auto-repeats and match releases to presses.
-  std::vector<int> heldKeys;
-  _XDisplay* keyboardDisplay = nullptr;  // asked which characters share a key
+  // Keys held down, in press order, to drop auto-repeats and match releases
+  // to presses: the physical key (X keycode) and the code its press gave
+  // (a character, or a special key with OF_KEY_MODIFIER).
+  struct HeldKey {
+    unsigned keycode;
+    int code;
+  };
+  std::vector<HeldKey> heldKeys;
+  _XDisplay* keyboardDisplay = nullptr;  // freeglut's connection, asked which keys are down
   int buttonsDown = 0;                   // bit per pointer button
   // Set by the SIGINT, SIGTERM and SIGHUP handler.
   std::atomic<bool> stopSignalled{false};
