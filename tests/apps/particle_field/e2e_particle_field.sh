@@ -35,16 +35,22 @@ frames() {
 # passes on one; false once the program has run FRAMES frames more without
 # (or has drawn nothing new for a minute). Sets TOOK to the frames it took.
 screen_within() {
-  local more="$1" shot="$2" start now idle
+  local more="$1" shot="$2" start now last patience idle
   shift 2
+  patience="$(scaled 60)"
+  patience="${patience%.*}"
   start="$(frames)"
-  idle=$((SECONDS + 60 * ${E2E_TIME_SCALE%.*}))
+  last="$start"
+  idle=$((SECONDS + patience))
   while :; do
     now="$(frames)"
     TOOK=$((now - start))
     if screenshot "$shot" && "$@"; then return 0; fi
     ((now < start + more)) || return 1
-    if ((now > start + TOOK)); then idle=$((SECONDS + 60 * ${E2E_TIME_SCALE%.*})); fi
+    if ((now > last)); then
+      last="$now"
+      idle=$((SECONDS + patience))
+    fi
     ((SECONDS < idle)) || return 1
   done
 }
