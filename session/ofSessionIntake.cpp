@@ -40,8 +40,10 @@ std::string withName(const std::string& pattern, const std::string& name) {
 }  // namespace
 
 bool ofIsSafeSessionName(const std::string& name) {
+  // "/" is the only separator here: "\" is an ordinary character of a
+  // folder name.
   if (name == "." || name == "..") return false;
-  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+  return name.find('/') == std::string::npos;
 }
 
 std::string ofSessionNameTooLong(const std::string& name, const ofSessionFileNames& files) {
@@ -92,7 +94,7 @@ void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::strin
     std::string tooLong;
     if (!ofIsSafeSessionName(sessionName)) {
       say(out, "\nNom refuse: \"" + word +
-                   "\" sortirait du dossier de session (pas de / ni de \\, ni . ni ..).");
+                   "\" sortirait du dossier de session (pas de /, ni . ni ..).");
     } else if (!word.empty() && !(tooLong = ofSessionNameTooLong(sessionName, files)).empty()) {
       say(out, "\nNom refuse: " + tooLong);
     } else {

@@ -30,10 +30,10 @@ struct ofSessionFileNames {
 // - the notes line, whole, without its line break;
 // - the session name, one word (leading blanks and empty lines skipped, the
 //   rest of its line left for the next question), lower-cased. A name that
-//   would lead a path out of the session folder ("/" or "\" in it, or "."
-//   or ".."), or under which a file of `files` would have a longer name
-//   than the file system of its folder allows (or a longer path than
-//   files.pathLimit), is refused with a line saying why, the rest of its
+//   would lead a path out of the session folder ("/" in it, or "." or
+//   ".."; "\" is an ordinary character of a name), or under which a file
+//   of `files` would have a longer name than the file system of its folder
+//   allows (or a longer path than files.pathLimit), is refused with a line saying why, the rest of its
 //   line is dropped and the question is asked again;
 // - the item number, a decimal integer; when it is not a number or the
 //   input has ended, item keeps its value. An item of 0 becomes zeroItem.
@@ -51,7 +51,7 @@ void ofAskSessionQuestions(std::istream& in, std::ostream& out, const std::strin
                            const ofSessionFileNames& files = {});
 
 // True for a name that stays inside the session folder when used as a path
-// part: no "/" or "\", and neither "." nor "..". The empty name of closed
+// part: no "/", and neither "." nor "..". The empty name of closed
 // input is let through (it names the output folder itself).
 bool ofIsSafeSessionName(const std::string& name);
 

@@ -2,7 +2,8 @@
 # The two session programs copied with their data folder to another place
 # and started from a third folder: the session folder and every file of
 # the session land below the copy's data folder, nowhere else. The intake
-# first refuses a session name too long for the files it would name.
+# first refuses a session name too long for the files it would name; the
+# name then taken has a "\" in it, an ordinary character of a folder name.
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 start_xvfb 1024x768
@@ -10,7 +11,7 @@ start_xvfb 1024x768
 elsewhere="$E2E_TMP/elsewhere"
 mkdir "$elsewhere"
 cd "$elsewhere"
-name="moved$$"
+name="moved\\$$"
 long="$(printf 'L%.0s' $(seq 240))"
 
 for run in "image_tracing screens" "video_viewing records"; do
@@ -40,21 +41,21 @@ for run in "image_tracing screens" "video_viewing records"; do
     wait_until 10 test -s "${shot}_full.jpg" || fail "$program: no picture saved on BackSpace"
     xdotool keydown equal; sleep 0.3; xdotool keyup equal
     wait_until 10 test -s "${shot}_trace.jpg" || fail "$program: no trace picture saved on '='"
-    files="notes_$name.txt ${name}_screenshot-1_full.jpg ${name}_screenshot-1_trace.jpg"
-    files+=" ${name}_screenshot-1.eps"
+    files=("notes_$name.txt" "${name}_screenshot-1_full.jpg" "${name}_screenshot-1_trace.jpg"
+      "${name}_screenshot-1.eps")
   else
     saved="$session/${name}_savedmovie-1.mov"
     xdotool key Return
     wait_until 10 has_frames "$saved" 5 || fail "$program: the saved movie got no frames"
     xdotool key BackSpace
     wait_until 10 movie_finished "$saved" || fail "$program: BackSpace did not close the saved movie"
-    files="notes_$name.txt ${name}_savedmovie-1.mov"
+    files=("notes_$name.txt" "${name}_savedmovie-1.mov")
   fi
   xdotool key Escape
   wait_for_exit "$PROGRAM_PID" 10 || fail "$program: Escape did not end it"
   exec 3>&-
 
-  for file in $files; do [[ -s "$session/$file" ]] || fail "$program: $file not in the copy's session folder"; done
+  for file in "${files[@]}"; do [[ -s "$session/$file" ]] || fail "$program: $file not in the copy's session folder"; done
   [[ "$(cat "$session/notes_$name.txt")" == "Ana, F, 34, dessin" ]] || fail "$program: notes differ"
   [[ ! -e "$SUITE_SOURCE_DIR/apps/$program/bin/data/$folder/$name" ]] ||
     fail "$program: a session folder in the built program's data folder"

@@ -99,7 +99,9 @@ TEST(SessionQuestions, NamesLeadingOutOfTheSessionFolderAreAskedAgain) {
   const Case cases[] = {
       {"n\n../up 9\nok 5\n", "ok", 5, 2},  // the rest of a refused line is dropped
       {"n\n..\n.\nok\n6\n", "ok", 6, 3},
-      {"n\na/b\nA\\B\nC\n2\n", "c", 2, 3},
+      {"n\na/b\n/\nC\n2\n", "c", 2, 3},
+      {"n\nA\\B 2\n", "a\\b", 2, 1},  // "\" is no separator here
+      {"n\n\\..\\ 3\n", "\\..\\", 3, 1},
       {"n\n/tmp/x\n", "", 4, 2},  // closed input after a refusal: as for closed input
   };
   for (const Case& c : cases) {

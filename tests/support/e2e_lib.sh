@@ -6,6 +6,11 @@
 
 set -euo pipefail
 : "${SUITE_SOURCE_DIR:?}"
+# How many times slower than a normal build on a quiet machine the programs
+# may run: every limit of wait_until (and so of the helpers below) is
+# multiplied by it. tools/sanitize sets it for the sanitized build, whose
+# programs start and draw several times slower.
+E2E_TIME_SCALE="${E2E_TIME_SCALE:-1}"
 E2E_PIDS=()
 E2E_TMP="$(mktemp -d /tmp/suite-e2e.XXXXXX)"
 
@@ -32,10 +37,12 @@ fail() {
 }
 
 # wait_until SECONDS COMMAND [ARGS...]: true as soon as the command succeeds,
-# false when it has not within the time (fractions allowed).
+# false when it has not within the time (fractions allowed) times
+# E2E_TIME_SCALE. A limit is how long a slow run may take, never a check of
+# speed: the command is what is checked.
 wait_until() {
   local limit end
-  limit="$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')"
+  limit="$(awk -v s="$1" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%d", s * k * 1000000 }')"
   end=$((${EPOCHREALTIME/./} + limit))
   shift
   until "$@"; do
@@ -85,7 +92,7 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     E2E_PIDS+=("$XVFB_PID")
-    wait_until 10 xvfb_up_or_ended || fail "Xvfb did not start"
+    wait_until 30 xvfb_up_or_ended || fail "Xvfb did not start"
     if running "$XVFB_PID"; then
       export DISPLAY=":$n"
       export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
@@ -137,7 +144,10 @@ window_named() {
 
 # wait_for_window PID [NAME]: waits until the program has a mapped window
 # (named after its executable unless NAME is given) and has drawn a few
-# frames; sets WINDOW_ID.
+# frames; sets WINDOW_ID. It waits as long as the program runs, up to a
+# minute (times E2E_TIME_SCALE): a program starting on a loaded machine, or
+# sanitized inside the software GL driver, may take many seconds; one that
+# ends meanwhile fails at once.
 wait_for_window() {
   local pid="$1" given="${2:-}" name="${2:-}"
   window_or_exit() {
@@ -147,11 +157,15 @@ wait_for_window() {
     [[ -n "$given" ]] || name="$(basename "$(readlink -f /proc/"$pid"/exe 2>/dev/null || echo unknown)")"
     window_named "$name"
   }
-  wait_until 10 window_or_exit || fail "no window named $name appeared: $(where_it_stands "$pid")"
+  wait_until 60 window_or_exit || fail "no window named $name appeared: $(where_it_stands "$pid")"
   WINDOW_ID="$FOUND_WINDOW"
   # Mapped is not yet drawn: the first frames follow.
-  sleep 0.5
+  sleep "$(scaled 0.5)"
 }
+
+# scaled SECONDS: the time times E2E_TIME_SCALE, for a sleep that lets a
+# program draw a few frames.
+scaled() { awk -v s="$1" -v k="$E2E_TIME_SCALE" 'BEGIN { printf "%.3f", s * k }'; }
 
 # where_it_stands PID: what helps to read a program that did not get as far
 # as expected: the windows on the display, its log, its threads' stacks.
@@ -175,7 +189,7 @@ focus_window() {
   # when it is already there.
   pointer_in_corner() { [[ "$(xdotool getmouselocation 2>/dev/null)" == "x:5 y:5 "* ]]; }
   pointer_in_corner || xdotool mousemove 5 5
-  wait_until 5 pointer_in_corner || fail "the pointer did not come to the window's corner"
+  wait_until 10 pointer_in_corner || fail "the pointer did not come to the window's corner"
   xdotool windowfocus --sync "$WINDOW_ID" 2>/dev/null || xdotool windowfocus "$WINDOW_ID"
 }
 
@@ -252,11 +266,11 @@ has_frames() {
 # goes on.
 close_alert_box() {
   local what="$1" dialog
-  wait_until 5 window_named alert || fail "no alert box after $what"
+  wait_until 10 window_named alert || fail "no alert box after $what"
   dialog="$FOUND_WINDOW"
   xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
   xdotool key Return
-  wait_until 5 eval '! window_named alert' || fail "the alert box did not close"
+  wait_until 10 eval '! window_named alert' || fail "the alert box did not close"
   running "$PROGRAM_PID" || fail "the program ended with the alert box"
 }
 
@@ -274,5 +288,5 @@ start_with_console() {
 # until the program says it starts.
 answer_intake() {
   printf '%s\n%s\n%s\n' "$1" "$2" "$3" >&3
-  wait_until 5 console_says Starting || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
+  wait_until 10 console_says Starting || fail "the intake did not finish: $(cat "$E2E_TMP/out")"
 }

@@ -10,7 +10,7 @@ mkdir -p "$data/mov" "$data/records"
 
 make_movie() {
   local out="$data/mov/$1" picture="$2" tone="$3"
-  [[ -s "$out" ]] && return 0
+  [[ -e "$out" || -L "$out" ]] && return 0
   ffmpeg -nostdin -loglevel error -y \
     -f lavfi -i "$picture" \
     -f lavfi -i "sine=frequency=$tone:sample_rate=44100:duration=6" \
@@ -23,8 +23,9 @@ make_movie() {
 
 # 1: the colour test card with its moving parts; 440 Hz.
 make_movie movie1.mp4 "testsrc2=size=1024x608:rate=30:duration=6" 440
-# 2: colour bars crossed by a bright square that travels left to right; 660 Hz.
+# 2: colour bars with a white 124 x 200 square standing still over them at
+# x 520 to 643, y 200 to 399: every frame is the same picture; 660 Hz.
 make_movie movie2.mp4 \
-  "smptehdbars=size=1024x608:rate=30:duration=6,drawbox=x='mod(t*160,900)':y=200:w=124:h=200:color=white:t=fill" 660
+  "smptehdbars=size=1024x608:rate=30:duration=6,drawbox=x=520:y=200:w=124:h=200:color=white:t=fill" 660
 # 3: a slowly zooming Mandelbrot set in warm colours; 330 Hz.
 make_movie movie3.mp4 "mandelbrot=size=1024x608:rate=30:end_pts=60,trim=duration=6" 330

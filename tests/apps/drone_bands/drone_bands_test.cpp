@@ -30,7 +30,7 @@ class DroneBands : public ::testing::Test {
   }
   testApp& app() { return runner->app<testApp>(); }
 
-  double droneSeconds = 0.4;
+  double droneSeconds = 1.0;
   std::string dir;
   std::unique_ptr<ofAppTestRunner> runner;
 };
@@ -103,17 +103,25 @@ TEST_F(DroneBands, PointerOnABoundaryCountsForTheBandAbove) {
 }
 
 TEST_F(DroneBands, DronePlaysToItsEndOnceStartedAndAgainWhileHovered) {
+  // Timed from before the frame that starts the drone, so that a loaded
+  // machine can only make it seem longer.
   auto start = Clock::now();
   runner->mouseMove(kBand2X, kBand2Y);
-  // Hovering on for a while must not restart the drone.
-  while (Clock::now() - start < std::chrono::milliseconds(250)) runner->frame();
+  runner->frame();
+  EXPECT_TRUE(app().zoneSounds[2].getIsPlaying());
+  // Hovering on for half the drone must not restart it.
+  while (Clock::now() - start < std::chrono::milliseconds(500)) runner->frame();
   runner->mouseMove(kBand2X, 200);  // band 1: leaving never stops the drone
   runner->frame();
   EXPECT_TRUE(app().zoneSounds[2].getIsPlaying());
   while (app().zoneSounds[2].getIsPlaying() && Clock::now() - start < std::chrono::seconds(3))
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   double took = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_NEAR(took, droneSeconds, 0.1);
+  // Played whole, and not started again while hovered: that would have
+  // ended it half a second or more later. The margin above is for a loaded
+  // machine's slow frames and late sound thread.
+  EXPECT_GT(took, droneSeconds - 0.02);
+  EXPECT_LT(took, droneSeconds + 0.35);
   EXPECT_TRUE(app().zoneSounds[1].getIsPlaying());  // both can sound together
 
   // Ended while the pointer stays on a band: the next frame starts it again.

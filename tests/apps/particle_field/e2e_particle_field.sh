@@ -3,6 +3,9 @@
 # drawing mode shows them, and gaze messages in state 4 sent with oscsend
 # pour new points from the pointer until another state comes; a held 'z'
 # adds its points once.
+# What takes frames is waited for in the program's own frames, counted by
+# its movie (one movie frame per program frame while 'x' records), not in
+# seconds: a loaded machine or the sanitized build draws far fewer a second.
 #
 # Where user namespaces are available the run gets a network of its own, so
 # that the gaze port 12345 is free whatever else runs on this machine.
@@ -19,14 +22,55 @@ if grep -q "cannot listen" "$E2E_TMP/err"; then fail "the gaze port is taken: $(
 
 brightness() { mean_brightness "$@"; }  # FILE X Y W H
 
+# frames: the frames the program has run since 'x', as its movie counts them
+# (the movie's index follows its frames by half a second or so).
+movie="$DATA/test.mov"
+frames() {
+  local n
+  n="$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames \
+    -of default=nw=1:nk=1 "$movie" 2>/dev/null)" || n=0
+  [[ "$n" =~ ^[0-9]+$ ]] && echo "$n" || echo 0
+}
+# screen_within FRAMES FILE CHECK [ARGS...]: screenshots into FILE until CHECK
+# passes on one; false once the program has run FRAMES frames more without
+# (or has drawn nothing new for a minute). Sets TOOK to the frames it took.
+screen_within() {
+  local more="$1" shot="$2" start now last patience idle
+  shift 2
+  patience="$(scaled 60)"
+  patience="${patience%.*}"
+  start="$(frames)"
+  last="$start"
+  idle=$((SECONDS + patience))
+  while :; do
+    now="$(frames)"
+    TOOK=$((now - start))
+    if screenshot "$shot" && "$@"; then return 0; fi
+    ((now < start + more)) || return 1
+    if ((now > last)); then
+      last="$now"
+      idle=$((SECONDS + patience))
+    fi
+    ((SECONDS < idle)) || return 1
+  done
+}
+# wait_frames N: until the program has run N frames more.
+wait_frames() {
+  local frames_end=$(($(frames) + $1))  # not "end": wait_until has its own
+  more_frames() { (($(frames) >= frames_end)); }
+  wait_until 60 more_frames
+}
+
+xdotool key x
+wait_until 30 has_frames "$movie" 1 || fail "'x' did not start the movie that counts the frames"
 xdotool mousemove --sync 800 500
 fled() {
   near="$(brightness "$E2E_TMP/flee.png" 770 470 60 60)"
   far="$(brightness "$E2E_TMP/flee.png" 270 470 60 60)"
   ((far >= 5 && near * 4 <= far))
 }
-screen_until 10 "$E2E_TMP/flee.png" fled || true
-echo "around the pointer $near, far from it $far"
+screen_within 300 "$E2E_TMP/flee.png" fled || true
+echo "around the pointer $near, far from it $far (after $TOOK frames)"
 ((far >= 5)) || fail "too few points on screen ($far)"
 ((near * 4 <= far)) || fail "the points did not flee the pointer ($near against $far)"
 
@@ -36,20 +80,24 @@ for mode in 2 3 1; do
     b="$(brightness "$E2E_TMP/mode$mode.png" 200 200 400 400)"
     ((b * 10 >= far * 7 && b * 10 <= far * 13))
   }
-  screen_until 5 "$E2E_TMP/mode$mode.png" like_mode_1 || fail "mode $mode shows brightness $b, mode 1 showed $far"
+  screen_within 120 "$E2E_TMP/mode$mode.png" like_mode_1 || fail "mode $mode shows brightness $b, mode 1 showed $far"
 done
 
 # A gaze sender in state 4: new points from the pointer, every frame.
 send_state() { oscsend localhost 12345 /regard/position iiii 1200 300 0 "$1"; }
-before="$(brightness "$E2E_TMP/flee.png" 700 400 200 200)"
+# Measured once the pointer has cleared its whole square of points, which
+# takes frames after the 60 x 60 of the flee check is clear.
+wait_frames 60 || fail "the program stopped drawing"
+screenshot "$E2E_TMP/before.png"
+before="$(brightness "$E2E_TMP/before.png" 700 400 200 200)"
 send_state 4
 pouring() {
   poured="$(brightness "$E2E_TMP/spawn.png" 700 400 200 200)"
   ((poured >= 2 * before + 10))
 }
-screen_until 5 "$E2E_TMP/spawn.png" pouring || true
+screen_within 300 "$E2E_TMP/spawn.png" pouring || true
 send_state 0
-echo "around the pointer before $before, while pouring $poured"
+echo "around the pointer before $before, while pouring $poured (after $TOOK frames)"
 ((poured >= 2 * before + 10)) || fail "no points poured from the pointer ($poured against $before)"
 # Released at the pointer, not at the gaze position (1200, 300).
 gaze="$(brightness "$E2E_TMP/spawn.png" 1150 250 100 100)"
@@ -61,8 +109,8 @@ fallen() {
   after="$(brightness "$E2E_TMP/after.png" 700 400 200 200)"
   ((after * 2 <= poured))
 }
-screen_until 5 "$E2E_TMP/after.png" fallen || true
-echo "around the pointer after state 0: $after"
+screen_within 300 "$E2E_TMP/after.png" fallen || true
+echo "around the pointer after state 0: $after (after $TOOK frames)"
 ((after * 2 <= poured)) || fail "points still pour after state 0 ($after)"
 
 # 'z' held for 3 s adds 400000 points once. Counted from the share of lit
@@ -75,7 +123,7 @@ screenshot "$E2E_TMP/before-z.png"
 xdotool keydown z
 sleep 3  # held for 3 s, as the program asks
 xdotool keyup z
-sleep 1.5  # the points added settle over the screen
+wait_frames 60 || fail "the program stopped drawing"  # the points added settle over the screen
 screenshot "$E2E_TMP/after-z.png"
 ratio="$(awk -v a="$(lit "$E2E_TMP/before-z.png")" -v b="$(lit "$E2E_TMP/after-z.png")" \
   'BEGIN { if (a <= 0 || b >= 1000) print 0; else printf "%.1f", log(1 - b / 1000) / log(1 - a / 1000) }')"

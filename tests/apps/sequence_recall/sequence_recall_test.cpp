@@ -21,7 +21,9 @@ const int kPlayX = 100, kPlayY = 80, kResetX = 100, kResetY = 200;
 
 class SequenceRecall : public ::testing::Test {
  protected:
-  void SetUp() override { makeData(0.15); }
+  // Samples long enough to be still playing when the frame that started
+  // them returns, however slowly a loaded machine draws it.
+  void SetUp() override { makeData(0.5); }
 
   void makeData(double sampleSeconds, int missingSample = -1) {
     dir = makeTempDir();

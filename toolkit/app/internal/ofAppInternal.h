@@ -2,6 +2,9 @@
 // frames and input events to the app. The GLUT main loop and the test runner
 // both go through these functions, so tests exercise the same code.
 #pragma once
+#ifndef OF_INTERNAL_app
+#error "ofAppInternal.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include <atomic>
 #include <cstdint>
 #include <vector>

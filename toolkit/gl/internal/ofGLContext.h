@@ -1,6 +1,9 @@
 // Whether a GL context is current on this thread: GL objects that outlive
 // their window must not call into GL when they are destroyed.
 #pragma once
+#ifndef OF_INTERNAL_gl
+#error "ofGLContext.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 
 namespace ofInternal {
 bool glContextCurrent();

@@ -1,5 +1,8 @@
 // Toolkit-internal hooks of the drawing state used by the frame loop.
 #pragma once
+#ifndef OF_INTERNAL_graphics
+#error "ofGraphicsInternal.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 
 namespace ofInternal {
 void setupScreen();              // viewport and top-left pixel projection for the current target

@@ -1,5 +1,8 @@
 // Toolkit-internal: the one drawing state the framework API implies.
 #pragma once
+#ifndef OF_INTERNAL_graphics
+#error "ofGraphicsState.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include "ofColor.h"
 
 namespace ofInternal {

@@ -1,5 +1,8 @@
 // Toolkit-internal: picture files through FreeImage.
 #pragma once
+#ifndef OF_INTERNAL_image
+#error "ofImageIO.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include <string>
 
 #include "ofPixels.h"

@@ -2,6 +2,9 @@
 // a program, and a queue of decoded sound for players that feed it
 // themselves (the video player's sound track).
 #pragma once
+#ifndef OF_INTERNAL_sound
+#error "ofSoundEngine.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include <AL/al.h>
 
 #include <cstdint>

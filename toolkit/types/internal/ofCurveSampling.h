@@ -1,5 +1,8 @@
 // Toolkit-internal: curve sampling shared by shapes (graphics) and polylines.
 #pragma once
+#ifndef OF_INTERNAL_types
+#error "ofCurveSampling.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include <vector>
 
 #include "ofVectors.h"

@@ -1,6 +1,9 @@
 // Toolkit-internal: where the program runs from, and the scaling of a
 // generator draw behind ofRandom.
 #pragma once
+#ifndef OF_INTERNAL_utils
+#error "ofUtilsInternal.h is internal to the toolkit: a program uses the public headers (ofMain.h)"
+#endif
 #include <string>
 
 namespace ofInternal {
