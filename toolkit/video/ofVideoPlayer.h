@@ -2,6 +2,12 @@
 // its own (ofVideoDecoder), the frame due at the playing time brought in by
 // idleMovie and drawn through a texture, the sound track played in step
 // through OpenAL. A movie plays once; play() starts it again from the start.
+// The playing time follows the sound heard while there is sound, the
+// steady clock otherwise.
+//
+// For checking sound against picture: with OF_VIDEO_CLOCK_LOG naming a
+// file, every player appends a line to it at each play() and each frame it
+// takes (see logFrame).
 // Module video: uses gl, sound, utils; FFmpeg. Used by no module.
 #pragma once
 #include <chrono>
@@ -58,6 +64,7 @@ class ofVideoPlayer {
 
  private:
   void uploadFrame();
+  void logFrame();
 
   ofVideoDecoder decoder_;
   ofVideoSoundOut sound_;
@@ -67,5 +74,9 @@ class ofVideoPlayer {
   bool hasFrame_ = false, frameNew_ = false, textureDirty_ = false;
   std::chrono::steady_clock::time_point start_;
   double clockOffset_ = 0;
+  // The sound clock moves in steps (one mixing period of the output); the
+  // playing time goes on from its last step by the steady clock.
+  double heard_ = -1;
+  std::chrono::steady_clock::time_point heardAt_;
   ofTexture texture_;
 };

@@ -46,6 +46,16 @@ class SoundQueue {
   double playedSeconds();
   // Seconds pushed and not yet played.
   double queuedSeconds();
+  // The played seconds together with the output's own clock at that
+  // sample (nanoseconds of sound mixed since the output opened; -1 when
+  // the output does not tell) and its latency (seconds from mixing to
+  // being heard; 0 when unknown), read at one instant.
+  struct Position {
+    double seconds = 0;
+    double latency = 0;
+    int64_t outputClockNs = -1;
+  };
+  Position position();
   bool isPlaying();
 
  private:
