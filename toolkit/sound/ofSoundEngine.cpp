@@ -232,9 +232,6 @@ SoundQueue::Position SoundQueue::position() {
   static const auto getInt64 = alIsExtensionPresent("AL_SOFT_source_latency")
       ? reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"))
       : nullptr;
-  static const auto getDouble = alIsExtensionPresent("AL_SOFT_source_latency")
-      ? reinterpret_cast<LPALGETSOURCEDVSOFT>(alGetProcAddress("alGetSourcedvSOFT"))
-      : nullptr;
   if (getInt64) {
     ALint64SOFT values[2] = {0, -1};
     getInt64(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, values);
@@ -244,11 +241,6 @@ SoundQueue::Position SoundQueue::position() {
     ALint offset = 0;
     alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
     now.seconds = static_cast<double>(playedFrames_ + offset) / sampleRate_;
-  }
-  if (getDouble) {
-    ALdouble values[2] = {0, 0};
-    getDouble(source_, AL_SEC_OFFSET_LATENCY_SOFT, values);
-    now.latency = values[1];
   }
   return now;
 }

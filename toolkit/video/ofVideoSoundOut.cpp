@@ -69,7 +69,7 @@ void ofVideoSoundOut::service(ofVideoDecoder& decoder, double movieTime) {
 bool ofVideoSoundOut::clock(Clock& out) {
   if (!queue_ || !started_ || !queue_->isPlaying()) return false;
   ofInternal::SoundQueue::Position played = queue_->position();
-  out.movieTime = double(first_) / rate_ + played.seconds - played.latency;
+  out.movieTime = double(first_) / rate_ + played.seconds;
   out.outputClockNs = played.outputClockNs;
   return true;
 }
