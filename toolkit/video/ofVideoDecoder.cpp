@@ -92,11 +92,17 @@ struct ofVideoDecoder::Impl {
   std::vector<int16_t> soundChunk;
 
   // FFmpeg's messages about this file: during open they are kept for the
-  // line open gives; afterwards the first problem is logged, once.
+  // line open gives, if it gives one; afterwards the first problem is
+  // logged, once.
   std::mutex problemMutex;
   bool opening = true;
   bool reportedProblem = false;
   std::string openMessages;
+
+  bool isOpening() {
+    std::lock_guard<std::mutex> lock(problemMutex);
+    return opening;
+  }
 
   void problem(const std::string& reason) {
     std::lock_guard<std::mutex> lock(problemMutex);
@@ -140,16 +146,19 @@ void onFfmpegLog(void* context, int level, const char* format, va_list args) {
     av_log_default_callback(context, level, format, args);
     return;
   }
-  if (level > AV_LOG_WARNING) return;
-  // The scaler's notes are about our set-up, not the file.
-  if (cls && std::string(cls->class_name) == "SWScaler" && level > AV_LOG_ERROR) return;
+  // Errors are problems with the file. Warnings are kept only while it
+  // opens, to complete a reason open gives; while it plays they are notes
+  // (a decoder's guess that worked out, a joint in a stream) that would
+  // otherwise come once a frame.
+  if (level > AV_LOG_WARNING || (level > AV_LOG_ERROR && !impl->isOpening())) return;
   char text[1024];
   vsnprintf(text, sizeof text, format, args);
   pendingLine += text;
   if (pendingLine.empty() || pendingLine.back() != '\n') return;  // a line in pieces
   std::string line;
-  line.swap(pendingLine);
-  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  for (char c : pendingLine) line += c == '\n' ? ' ' : c;
+  pendingLine.clear();
+  while (!line.empty() && line.back() == ' ') line.pop_back();
   if (!line.empty()) impl->problem(line);
 }
 
@@ -300,7 +309,6 @@ bool ofVideoDecoder::open(const std::string& path, bool decodeSound, std::string
       impl->openMessages.clear();
     }
   }
-  if (!impl->openMessages.empty()) impl->problem(impl->openMessages);
   if (outWidth_ != width_ || outHeight_ != height_)
     ofLog(OF_LOG_WARNING,
           "ofVideoPlayer: \"%s\" is %d x %d pixels, beyond the graphics card's texture limit of %d; "
