@@ -101,11 +101,16 @@ void ofVideoPlayer::stop() {
 }
 
 double ofVideoPlayer::getPlayingTime() {
+  ofVideoSoundOut::Clock sound;
+  return playingTime(sound);
+}
+
+double ofVideoPlayer::playingTime(ofVideoSoundOut::Clock& sound) {
+  sound.outputClockNs = -2;  // not heard
   if (!playing_) return hasFrame_ ? current_.time : 0;
   auto now = std::chrono::steady_clock::now();
   double t = std::chrono::duration<double>(now - start_).count() + clockOffset_;
   // While the sound plays the time is the sound's: what is heard now.
-  ofVideoSoundOut::Clock sound;
   if (sound_.clock(sound)) {
     if (sound.movieTime != heard_) {
       heard_ = sound.movieTime;
@@ -124,10 +129,11 @@ void ofVideoPlayer::idleMovie() {
   if (!loaded_) return;
   if (playing_) {
     if (sound_.isOpen()) sound_.service(decoder_, getPlayingTime());
-    double t = getPlayingTime();
+    ofVideoSoundOut::Clock sound;
+    double t = playingTime(sound);
     if (decoder_.takeFrameDue(t, current_)) {
       hasFrame_ = textureDirty_ = frameNew_ = true;
-      if (clockLog()) logFrame();
+      if (clockLog()) logFrame(t, sound);
     }
     double frameLength = decoder_.frameRate() > 0 ? 1.0 / decoder_.frameRate() : 0;
     bool soundDone = !sound_.isOpen() || (decoder_.soundDrained() && sound_.idle());
@@ -145,12 +151,11 @@ void ofVideoPlayer::idleMovie() {
 // the playing time that took it and, while the sound plays, the movie time
 // of the sound heard with the sound output's clock at that same instant
 // (nanoseconds of sound mixed since the output opened: with OpenAL Soft's
-// wave writer, the sample in its file). All times in seconds.
+// wave writer, the sample in its file), the very readings the frame was
+// chosen by. All times in seconds.
 //   <file> frame <index> <frame time> clock <playing time> sound <movie time> <output ns>
-void ofVideoPlayer::logFrame() {
-  ofVideoSoundOut::Clock sound;
-  bool heard = sound_.clock(sound);
-  double t = getPlayingTime();
+void ofVideoPlayer::logFrame(double t, const ofVideoSoundOut::Clock& sound) {
+  bool heard = sound.outputClockNs != -2;
   std::fprintf(clockLog(), "%s frame %lld %.6f clock %.6f", path_.c_str(), static_cast<long long>(current_.index),
                current_.time, t);
   if (heard)

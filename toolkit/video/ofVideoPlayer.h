@@ -64,7 +64,10 @@ class ofVideoPlayer {
 
  private:
   void uploadFrame();
-  void logFrame();
+  // The playing time, and the sound clock it was read from (outputClockNs
+  // -2 when no sound was heard).
+  double playingTime(ofVideoSoundOut::Clock& sound);
+  void logFrame(double t, const ofVideoSoundOut::Clock& sound);
 
   ofVideoDecoder decoder_;
   ofVideoSoundOut sound_;

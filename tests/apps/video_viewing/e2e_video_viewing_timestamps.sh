@@ -46,6 +46,7 @@ answer_intake "stamps" "$name" 1
 focus_window
 sound_session "$name" 3.0
 python3 "$SUITE_SOURCE_DIR/tests/apps/video_viewing/video_sync.py" check "$WAVE_FILE" "$CLOCK_LOG" \
-  movie1.mp4:1.5,2.5:440:1-4:3 movie2.mp4:1.5,2.5:660:0-4:3 movie3.mp4:0.5,2.5:330:0-1,2-4:3 ||
+  movie1.mp4:45@1.5,75@2.5:440:1-4:3 movie2.mp4:15@1.5,45@2.5:660:0-4:3 \
+  movie3.mp4:15@0.5,75@2.5:330:0-1,2-4:3 ||
   fail "sound and picture apart"
 echo "video_viewing timestamps ok"

@@ -8,8 +8,9 @@ can move the result.
       WAVE is what OpenAL Soft's wave writer wrote; CLOCKLOG the players'
       clock log (OF_VIDEO_CLOCK_LOG). Each VIDEO is
       FILE:FLASHES:FREQ:SPANS:UNTIL, for example
-      movie1.mp4:1.5,2.5:440:1-4:3 — the flashes' start times on the
-      movie's timeline, the tone, the spans of movie time it sounds in
+      movie1.mp4:45@1.5,75@2.5:440:1-4:3 — each flash's first frame (its
+      index in the video stream, at 30 frames a second) and its start on
+      the movie's timeline, the tone, the spans of movie time it sounds in
       (gaps at the flashes left out), and the movie time up to which the
       sound is checked (the recorded part). The last playback of each file
       is checked:
@@ -19,7 +20,9 @@ can move the result.
         the sound then heard and the wave writer's clock (seconds of sound
         written). So the flash is due at writer time
             clock - (sound time - frame time);
-        the gap in the tone must start in the wave file within 60 ms of it;
+        the gap in the tone must start in the wave file within 60 ms of it.
+        (When the machine was too busy for that frame to be taken, the
+        flash's next frame stands in, its time less the frames between);
       - the player's clock follows the sound: at every frame it took while
         the sound played, its playing time is within 60 ms of the sound's;
       - the tone sounds over the spans given, and nothing outside them,
@@ -83,7 +86,7 @@ def check(wave, log_path, videos):
     for video in videos:
         name, flashes, freq, spans, until = video.split(":")
         until = float(until)
-        flashes = [float(f) for f in flashes.split(",") if f]
+        flashes = [(int(f.split("@")[0]), float(f.split("@")[1])) for f in flashes.split(",") if f]
         freq = float(freq)
         spans = [tuple(float(v) for v in s.split("-")) for s in spans.split(",") if s]
         frames = runs.get(name)
@@ -101,14 +104,14 @@ def check(wave, log_path, videos):
             f = min(heard, key=lambda f: abs(f["sound"] - movie_time))
             return f["writer"] - (f["sound"] - movie_time)
 
-        for start in flashes:
-            shown = [f for f in frames if start - 0.001 <= f["time"] < start + GAP_LENGTH]
+        for index, start in flashes:
+            shown = [f for f in frames if index <= f["index"] < index + GAP_LENGTH * 30]
             if not shown or shown[0]["sound"] is None:
                 print(f"{name}: the flash at {start:g} s was {'not shown' if not shown else 'shown without sound'}")
                 failed = True
                 continue
             f = shown[0]
-            due = f["writer"] - (f["sound"] - f["time"])
+            due = f["writer"] - (f["sound"] - (f["time"] - (f["index"] - index) / 30))
             nearest = min(gaps, key=lambda g: abs(g - due), default=None)
             offset = None if nearest is None else nearest - due
             print(f"{name}: flash at {start:g} s (frame {f['index']}), sound gap at "
@@ -125,7 +128,7 @@ def check(wave, log_path, videos):
         for begin, end in spans:
             t = max(begin, first) + 0.1
             while t + 0.1 <= min(end, last):
-                if not any(g - 0.05 < t + 0.1 and t < g + GAP_LENGTH + 0.05 for g in flashes):
+                if not any(g - 0.05 < t + 0.1 and t < g + GAP_LENGTH + 0.05 for _, g in flashes):
                     at = int(writer_time(t) * RATE)
                     block = data[at:at + RATE // 10]
                     if len(block) < RATE // 10 or share(block, freq) < 0.3:
