@@ -309,11 +309,6 @@ bool ofVideoDecoder::open(const std::string& path, bool decodeSound, std::string
       impl->openMessages.clear();
     }
   }
-  if (outWidth_ != width_ || outHeight_ != height_)
-    ofLog(OF_LOG_WARNING,
-          "ofVideoPlayer: \"%s\" is %d x %d pixels, beyond the graphics card's texture limit of %d; "
-          "its frames are scaled down to %d x %d",
-          path.c_str(), width_, height_, pictureLimit_, outWidth_, outHeight_);
 
   impl_ = std::move(impl);
   quit_ = rewindRequested_ = endOfFile_ = false;

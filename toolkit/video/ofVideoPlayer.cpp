@@ -61,6 +61,12 @@ bool ofVideoPlayer::loadMovie(const std::string& fileName) {
       return false;
     }
   }
+  if (decoder_.pictureWidth() != decoder_.width() || decoder_.pictureHeight() != decoder_.height())
+    ofLog(OF_LOG_WARNING,
+          "ofVideoPlayer: \"%s\" is %d x %d pixels, beyond the graphics card's texture limit of %d; "
+          "its frames are scaled down to %d x %d",
+          path_.c_str(), decoder_.width(), decoder_.height(), ofInternal::textureSizeLimit(),
+          decoder_.pictureWidth(), decoder_.pictureHeight());
   loaded_ = true;
   return true;
 }
@@ -131,7 +137,9 @@ void ofVideoPlayer::idleMovie() {
     if (sound_.isOpen()) sound_.service(decoder_, getPlayingTime());
     ofVideoSoundOut::Clock sound;
     double t = playingTime(sound);
-    if (decoder_.takeFrameDue(t, current_)) {
+    // A picture that starts later than the sound shows its first frame
+    // from the start, until its time.
+    if (decoder_.takeFrameDue(t, current_) || (!hasFrame_ && decoder_.takeNextFrame(current_))) {
       hasFrame_ = textureDirty_ = frameNew_ = true;
       if (clockLog()) logFrame(t, sound);
     }

@@ -59,7 +59,9 @@ class ofVideoPlayer {
   // Seconds of the movie at the current playing time.
   double getPlayingTime();
   // RGBA pixels (4 bytes each) of the frame shown, top row first; null
-  // before the first frame.
+  // before the first frame. At the movie's size; for a movie beyond the
+  // graphics card's texture limit, at the size its frames are scaled down
+  // to (its load's warning gives it).
   unsigned char* getPixels() { return hasFrame_ ? current_.rgba.data() : nullptr; }
 
  private:

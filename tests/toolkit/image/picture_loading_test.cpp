@@ -159,7 +159,9 @@ TEST_F(Pictures, PictureThatFailsGivesOneLineNamingItAndWhy) {
     ASSERT_EQ(log.rfind(head, 0), 0u) << log;
     std::string reason = log.substr(head.size(), log.size() - head.size() - 1);
     EXPECT_FALSE(reason.empty()) << log;
-    if (!c.reason.empty()) EXPECT_EQ(reason, c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(reason, c.reason);
+    }
     std::cout << c.file << ": " << reason << "\n";
   }
 }

@@ -86,16 +86,18 @@ class VideoFiles : public ::testing::Test {
   std::unique_ptr<ofAppTestRunner> runner;
 };
 
-// Three one-second pieces, each with its clock from the same start: the
-// picture keeps changing to the end of the third, in about three seconds,
-// with one warning naming the file.
+// Three one-second pieces, the first two with their clocks from the same
+// start (a jump back), the third 100 s later (a jump forward): the picture
+// keeps changing to the end of the third, in about three seconds, with one
+// warning naming the file.
 TEST_F(VideoFiles, JoinedTransportStreamPlaysOnAcrossItsClockJumps) {
   std::string pieces;
   for (int i = 0; i < 3; i++) {
     std::string piece = kDir + "/piece" + std::to_string(i) + ".ts";
     run("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"color=c=black:s=64x48:r=30:d=1,format=gray,"
         "geq=lum='(N+" + std::to_string(30 * i) + ")*2.5'\" -f lavfi -i sine=f=440:d=1 "
-        "-c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv444p -c:a mp2 -f mpegts '" + piece + "'");
+        "-c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv444p -c:a mp2 -output_ts_offset " +
+        (i == 2 ? "100" : "0") + " -f mpegts '" + piece + "'");
     pieces += " '" + piece + "'";
   }
   run("cat" + pieces + " > '" + kDir + "/joined.ts'");
