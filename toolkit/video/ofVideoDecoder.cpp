@@ -129,6 +129,8 @@ thread_local ofVideoDecoder::Impl* threadImpl = nullptr;  // open() and the deco
 thread_local std::string pendingLine;
 
 void onFfmpegLog(void* context, int level, const char* format, va_list args) {
+  // FFmpeg calls this at every level; what no one would print costs nothing.
+  if (level > av_log_get_level()) return;
   ofVideoDecoder::Impl* impl = nullptr;
   const AVClass* cls = context ? *static_cast<const AVClass**>(context) : nullptr;
   {
