@@ -16,7 +16,7 @@ namespace {
 // steady clock, but no further than this: a sound clock that stands still
 // longer has stalled, and the picture waits for it.
 constexpr double kSoundStepSeconds = 0.05;
-// How long play() waits for the first frame after starting over.
+// How long play() waits for the first frame.
 constexpr int kFirstFrameWaitMs = 300;
 
 // The clock log (OF_VIDEO_CLOCK_LOG), opened at its first use; null when
@@ -90,6 +90,10 @@ void ofVideoPlayer::play() {
     if (decoder_.waitForFrame(kFirstFrameWaitMs) && decoder_.takeNextFrame(current_)) {
       hasFrame_ = textureDirty_ = true;
     }
+  } else if (!hasFrame_ && decoder_.waitForFrame(kFirstFrameWaitMs) && decoder_.takeNextFrame(current_)) {
+    // Played before any idle brought the first frame in (or while the
+    // decoder was still starting): it is there when play returns, too.
+    hasFrame_ = textureDirty_ = true;
   }
   played_ = playing_ = true;
   done_ = false;
