@@ -2,9 +2,15 @@
 // at 30 fps): decoding with colour conversion on the decoder's thread,
 // uploading a frame into a texture, and the program-side work of one frame
 // (idleMovie plus drawing onto the 1024 x 607 area) while a movie plays.
+// The same decode and upload for a recorded movie: Motion-JPEG in full
+// range at 1024 x 607, as the recorder writes them (made by the ffmpeg
+// command line at the start).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <thread>
 
 #include "ofAppTestRunner.h"
@@ -13,12 +19,36 @@
 namespace {
 std::string movie() { return std::string(SUITE_SOURCE_DIR) + "/apps/video_viewing/bin/data/mov/movie1.mp4"; }
 
+std::string wideMovie() {
+  static const std::string path = [] {
+    std::string file = "/tmp/bench_video_wide_" + std::to_string(getpid()) + ".mov";
+    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=16400x32:r=30:d=4 "
+                          "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p '" + file + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    std::atexit([] { std::remove(("/tmp/bench_video_wide_" + std::to_string(getpid()) + ".mov").c_str()); });
+    return file;
+  }();
+  return path;
+}
+
+std::string recordedMovie() {
+  static const std::string path = [] {
+    std::string file = "/tmp/bench_video_recorded_" + std::to_string(getpid()) + ".mov";
+    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1024x607:r=30:d=4 "
+                          "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p '" + file + "'";
+    if (std::system(command.c_str()) != 0) return std::string();
+    std::atexit([] { std::remove(("/tmp/bench_video_recorded_" + std::to_string(getpid()) + ".mov").c_str()); });
+    return file;
+  }();
+  return path;
+}
+
 // Frames decoded and converted to RGB per second, as fast as the decoder's
 // thread can go (the player takes each one as soon as it is queued).
-void decodeAndConvert(benchmark::State& state) {
+void decodeAndConvert(benchmark::State& state, std::string (*file)()) {
   ofVideoDecoder decoder;
   std::string error;
-  if (!decoder.open(movie(), false, error)) {
+  if (!decoder.open(file(), false, error)) {
     state.SkipWithError(("cannot open the sample movie: " + error).c_str());
     return;
   }
@@ -34,15 +64,15 @@ void decodeAndConvert(benchmark::State& state) {
 
 struct EmptyApp : ofBaseApp {};
 
-// One frame's texture upload (1024 x 608 RGBA, as the decoder hands it) under Xvfb.
-void upload(benchmark::State& state) {
+// One frame's texture upload (RGBA, as the decoder hands it) under Xvfb.
+void upload(benchmark::State& state, int width, int height) {
   ofAppTestRunner runner(new EmptyApp(), 1024, 768);
   runner.start();
-  std::vector<unsigned char> pixels(1024 * 608 * 4, 90);
+  std::vector<unsigned char> pixels(size_t(width) * height * 4, 90);
   ofTexture texture;
   for (auto _ : state) {
     pixels[state.iterations() % pixels.size()]++;
-    texture.loadData(pixels.data(), 1024, 608, GL_RGBA);
+    texture.loadData(pixels.data(), width, height, GL_RGBA);
     glFinish();
   }
 }
@@ -51,11 +81,11 @@ void upload(benchmark::State& state) {
 // (taking the due frame, uploading it when it is new) and drawing it
 // stretched onto the video area. Frames are paced at 120 a second, so a
 // new video frame arrives every fourth frame as in the program.
-void idleAndDrawPlaying(benchmark::State& state) {
+void idleAndDrawPlaying(benchmark::State& state, std::string (*file)()) {
   ofAppTestRunner runner(new EmptyApp(), 1024, 768);
   runner.start();
   ofVideoPlayer player;
-  if (!player.loadMovie(movie())) {
+  if (!player.loadMovie(file())) {
     state.SkipWithError("cannot open the sample movie");
     return;
   }
@@ -78,8 +108,13 @@ void idleAndDrawPlaying(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(decodeAndConvert)->Name("video_decode_and_rgb_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(upload)->Name("video_texture_upload_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(idleAndDrawPlaying)->Name("video_idle_and_draw_per_program_frame")->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(decodeAndConvert, h264, movie)->Name("video_decode_and_rgb_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(upload, h264, 1024, 608)->Name("video_texture_upload_1024x608")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeAndConvert, mjpeg, recordedMovie)->Name("video_recorded_mjpeg_decode_and_rgb_1024x607")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(upload, mjpeg, 1024, 607)->Name("video_recorded_texture_upload_1024x607")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(idleAndDrawPlaying, h264, movie)->Name("video_idle_and_draw_per_program_frame")->Unit(benchmark::kMillisecond)->Iterations(600);
+// A video wider than the texture limit (16400 x 32): the scale-down's share
+// of the program's frame.
+BENCHMARK_CAPTURE(idleAndDrawPlaying, wide, wideMovie)->Name("video_idle_and_draw_16400x32_per_program_frame")->Unit(benchmark::kMillisecond)->Iterations(600);
 
 BENCHMARK_MAIN();

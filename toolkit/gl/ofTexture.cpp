@@ -94,6 +94,13 @@ std::vector<unsigned char> shrink(const unsigned char* pixels, int w, int h, int
 }
 }  // namespace
 
+namespace ofInternal {
+int textureSizeLimit() {
+  if (!glContextCurrent()) return 0;
+  return sizeLimitOf(useArbTex ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D);
+}
+}  // namespace ofInternal
+
 void ofEnableArbTex() { useArbTex = true; }
 void ofDisableArbTex() { useArbTex = false; }
 bool ofGetUsingArbTex() { return useArbTex; }

@@ -51,9 +51,11 @@ ofImage& ofImage::operator=(const ofImage& other) {
 
 bool ofImage::loadImage(const std::string& fileName) {
   clear();
-  bool ok = ofInternal::readImageFile(ofToDataPath(fileName), pixels_, fileName);
+  std::string reason;
+  bool ok = ofInternal::readImageFile(ofToDataPath(fileName), pixels_, fileName, &reason);
   if (!ok) {
-    ofLog(OF_LOG_ERROR, "ofImage: couldn't load image from \"%s\"", fileName.c_str());
+    if (reason.empty()) reason = "its pixels cannot be converted";
+    ofLog(OF_LOG_ERROR, "ofImage: couldn't load image from \"%s\": %s", fileName.c_str(), reason.c_str());
     return false;
   }
   width = pixels_.getWidth();

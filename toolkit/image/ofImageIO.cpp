@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ofLog.h"
 
@@ -62,10 +63,18 @@ bool read16(FIBITMAP* bitmap, ofPixels& pixels) {
   return true;
 }
 
-FIBITMAP* loadFile(const std::string& path, const std::string& name) {
+FIBITMAP* loadFile(const std::string& path, const std::string& name, std::string& reason) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    reason = std::filesystem::exists(path, error) ? "not a file" : "no such file";
+    return nullptr;
+  }
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+    reason = "not a picture format that can be read";
+    return nullptr;
+  }
   std::string messages;
   decoderMessages = &messages;
   FIBITMAP* loaded = FreeImage_Load(format, path.c_str(), 0);
@@ -73,6 +82,9 @@ FIBITMAP* loadFile(const std::string& path, const std::string& name) {
   if (loaded && !messages.empty())
     ofLog(OF_LOG_WARNING, "ofImage: \"%s\" is damaged (%s); loaded as far as it could be read",
           name.c_str(), messages.c_str());
+  if (!loaded)
+    reason = !messages.empty() ? messages
+                               : std::string("its ") + FreeImage_GetFormatFromFIF(format) + " data cannot be decoded";
   return loaded;
 }
 
@@ -80,11 +92,16 @@ FIBITMAP* loadFile(const std::string& path, const std::string& name) {
 
 namespace ofInternal {
 
-bool readImageFile(const std::string& path, ofPixels& pixels, const std::string& name) {
+bool readImageFile(const std::string& path, ofPixels& pixels, const std::string& name,
+                   std::string* reason) {
   startFreeImage();
   pixels.clear();
-  FIBITMAP* loaded = loadFile(path, name);
-  if (!loaded) return false;
+  std::string why;
+  FIBITMAP* loaded = loadFile(path, name, why);
+  if (!loaded) {
+    if (reason) *reason = why;
+    return false;
+  }
   FREE_IMAGE_TYPE loadedType = FreeImage_GetImageType(loaded);
   if (loadedType == FIT_UINT16 || loadedType == FIT_RGB16 || loadedType == FIT_RGBA16) {
     bool ok = read16(loaded, pixels);

@@ -223,6 +223,28 @@ double SoundQueue::queuedSeconds() {
   return static_cast<double>(std::max<int64_t>(0, queuedFrames_ - offset)) / sampleRate_;
 }
 
+SoundQueue::Position SoundQueue::position() {
+  Position now;
+  if (!source_) return now;
+  reclaim();
+  // The source's offset and the output's clock at one instant, where OpenAL
+  // Soft offers it; otherwise the offset alone.
+  static const auto getInt64 = alIsExtensionPresent("AL_SOFT_source_latency")
+      ? reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"))
+      : nullptr;
+  if (getInt64) {
+    ALint64SOFT values[2] = {0, -1};
+    getInt64(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, values);
+    now.seconds = static_cast<double>(playedFrames_ + (values[0] >> 32)) / sampleRate_;
+    now.outputClockNs = values[1];
+  } else {
+    ALint offset = 0;
+    alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+    now.seconds = static_cast<double>(playedFrames_ + offset) / sampleRate_;
+  }
+  return now;
+}
+
 bool SoundQueue::isPlaying() {
   if (!source_) return false;
   ALint state = AL_STOPPED;

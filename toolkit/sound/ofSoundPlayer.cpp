@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,19 @@ bool decodeFile(const std::string& path, Decoded& out) {
   std::vector<int16_t> raw;
   if (ok) {
     raw.resize(static_cast<size_t>(info.frames) * info.channels);
-    sf_count_t got = sf_readf_short(file, raw.data(), info.frames);
+    int subtype = info.format & SF_FORMAT_SUBMASK;
+    sf_count_t got;
+    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+      // Float samples are read as floats and scaled to the 16-bit range
+      // here: libsndfile's own short reads of float data either truncate
+      // them (to 0 and +-1: silence) or stretch them to the file's peak.
+      std::vector<float> floats(raw.size());
+      got = sf_readf_float(file, floats.data(), info.frames);
+      for (size_t i = 0; i < floats.size(); i++)
+        raw[i] = static_cast<int16_t>(std::lround(std::clamp(floats[i] * 32768.0f, -32768.0f, 32767.0f)));
+    } else {
+      got = sf_readf_short(file, raw.data(), info.frames);
+    }
     raw.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
   }
   sf_close(file);

@@ -1,8 +1,14 @@
 // Reads a movie file with FFmpeg on a thread of its own, ahead of playback:
 // video frames converted to RGBA wait in a short queue with their
-// presentation times, and the sound, resampled to 16-bit samples, waits in
-// a FIFO for the player's sound output. The player's thread only takes what
-// is due, so decoding never runs inside a frame.
+// presentation times, and the sound, converted to 16-bit samples, waits in
+// a FIFO of pieces placed on the same timeline. The player's thread only
+// takes what is due, so decoding never runs inside a frame.
+//
+// The timeline is the streams' own timestamps, from the earlier of the two
+// streams' starts: a picture or a sound that starts late keeps its delay, a
+// hole in the sound stays a hole (read as silence), and a jump in the
+// timestamps (pieces joined with their clocks starting over) is closed up so
+// that playback goes on across it.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -15,10 +21,11 @@
 #include <vector>
 
 struct ofVideoFrame {
-  // width * height * 4, RGBA (alpha 255), top row first: the layout a GL
-  // texture takes without conversion, so uploads stay a plain copy.
+  // pictureWidth() * pictureHeight() * 4, RGBA (alpha 255), top row first:
+  // the layout a GL texture takes without conversion, so uploads stay a
+  // plain copy.
   std::vector<unsigned char> rgba;
-  double time = 0;                 // seconds from the movie's start
+  double time = 0;                 // seconds on the movie's timeline
   int64_t index = 0;               // order of the frame in the movie, from 0
 };
 
@@ -29,15 +36,25 @@ class ofVideoDecoder {
   ofVideoDecoder(const ofVideoDecoder&) = delete;
   ofVideoDecoder& operator=(const ofVideoDecoder&) = delete;
 
+  // Frames come out no larger than this on either side (0: no limit), scaled
+  // down by the colour conversion; set before open. The player gives the
+  // graphics card's texture limit.
+  void setPictureLimit(int maxSide) { pictureLimit_ = maxSide; }
+
   // Opens the file and starts decoding from its start. decodeSound false
   // skips the sound track (nothing would play it). On failure returns false
-  // with a reason in error, and nothing is left running.
+  // with a reason in error, and nothing is left running. A sound track that
+  // cannot be played is logged once, naming the file, and the picture plays
+  // alone; so are damaged data, a read that stops early and timestamp jumps
+  // found while decoding.
   bool open(const std::string& path, bool decodeSound, std::string& error);
   void close();
   bool isOpen() const { return thread_.joinable(); }
 
-  int width() const { return width_; }
+  int width() const { return width_; }      // the movie's picture size
   int height() const { return height_; }
+  int pictureWidth() const { return outWidth_; }  // the frames' size
+  int pictureHeight() const { return outHeight_; }
   double duration() const { return duration_; }     // seconds
   double frameRate() const { return frameRate_; }   // nominal, frames a second
   int64_t frameCount() const { return frameCount_; } // from the container; 0 if unknown
@@ -57,9 +74,12 @@ class ofVideoDecoder {
   bool takeNextFrame(ofVideoFrame& out);
   // Waits up to timeoutMs for a first frame to be queued.
   bool waitForFrame(int timeoutMs);
-  // Copies up to count sample frames (interleaved channels) into out;
-  // returns how many were available.
-  size_t readSound(int16_t* out, size_t count);
+  // Copies up to count sample frames (interleaved channels) of the sound
+  // from sample position `position` of the timeline (seconds * rate) on:
+  // sound before it is dropped, a hole before the next decoded piece comes
+  // out as silence. Advances position by the frames copied; 0 when nothing
+  // decoded lies ahead yet.
+  size_t readSound(int16_t* out, size_t count, int64_t& position);
   // Every packet was read and every frame handed out.
   bool videoDrained() const;
   bool soundDrained() const;
@@ -67,10 +87,18 @@ class ofVideoDecoder {
   // frames and 96 MiB (2 frames where one is larger than 48 MiB).
   size_t heldPictureBytes() const;
 
- private:
+ // FFmpeg's side, in the source file (its log routing reaches it too).
   struct Impl;
+
+ private:
+  struct SoundPiece {
+    int64_t start = 0;             // sample position of samples[0]
+    std::vector<int16_t> samples;  // interleaved
+    size_t used = 0;               // frames already read
+  };
   void run();
   bool wantsMoreLocked() const;
+  size_t soundFramesLocked() const;
   // The frame count allowed by a count and a byte budget at this size.
   size_t framesWithin(size_t frames, size_t bytes) const;
   void recycleLocked(std::unique_ptr<ofVideoFrame> frame);
@@ -85,9 +113,10 @@ class ofVideoDecoder {
   uint64_t generation_ = 0;
   std::deque<std::unique_ptr<ofVideoFrame>> frames_;
   std::vector<std::unique_ptr<ofVideoFrame>> spare_;
-  std::deque<int16_t> sound_;  // interleaved samples
+  std::deque<SoundPiece> sound_;
 
-  int width_ = 0, height_ = 0;
+  int pictureLimit_ = 0;
+  int width_ = 0, height_ = 0, outWidth_ = 0, outHeight_ = 0;
   double duration_ = 0, frameRate_ = 0;
   int64_t frameCount_ = 0;
   int soundRate_ = 0, soundChannels_ = 0;

@@ -2,6 +2,12 @@
 // its own (ofVideoDecoder), the frame due at the playing time brought in by
 // idleMovie and drawn through a texture, the sound track played in step
 // through OpenAL. A movie plays once; play() starts it again from the start.
+// The playing time follows the sound heard while there is sound, the
+// steady clock otherwise.
+//
+// For checking sound against picture: with OF_VIDEO_CLOCK_LOG naming a
+// file, every player appends a line to it at each play() and each frame it
+// takes (see logFrame).
 // Module video: uses gl, sound, utils; FFmpeg. Used by no module.
 #pragma once
 #include <chrono>
@@ -53,11 +59,17 @@ class ofVideoPlayer {
   // Seconds of the movie at the current playing time.
   double getPlayingTime();
   // RGBA pixels (4 bytes each) of the frame shown, top row first; null
-  // before the first frame.
+  // before the first frame. At the movie's size; for a movie beyond the
+  // graphics card's texture limit, at the size its frames are scaled down
+  // to (its load's warning gives it).
   unsigned char* getPixels() { return hasFrame_ ? current_.rgba.data() : nullptr; }
 
  private:
   void uploadFrame();
+  // The playing time, and the sound clock it was read from (outputClockNs
+  // -2 when no sound was heard).
+  double playingTime(ofVideoSoundOut::Clock& sound);
+  void logFrame(double t, const ofVideoSoundOut::Clock& sound);
 
   ofVideoDecoder decoder_;
   ofVideoSoundOut sound_;
@@ -67,5 +79,9 @@ class ofVideoPlayer {
   bool hasFrame_ = false, frameNew_ = false, textureDirty_ = false;
   std::chrono::steady_clock::time_point start_;
   double clockOffset_ = 0;
+  // The sound clock moves in steps (one mixing period of the output); the
+  // playing time goes on from its last step by the steady clock.
+  double heard_ = -1;
+  std::chrono::steady_clock::time_point heardAt_;
   ofTexture texture_;
 };

@@ -1,27 +1,35 @@
 #!/usr/bin/env python3
-"""Picture against sound, both on the wall clock, for a program that plays
-videos whose white flashes coincide with gaps in their tone.
+"""Picture against sound for a program that plays videos whose white
+flashes coincide with gaps in their tone, measured on the sound output's own
+sample clock, so that neither the machine's load nor this script's timing
+can move the result.
 
-  video_sync.py probe WAVE X Y LOG
-      Until SIGTERM: reads the screen pixel (X, Y) every 2 ms and writes
-      "on T" to LOG when it turns bright; also follows the growth of the
-      wave file OpenAL Soft writes in real time, and writes "origin T", the
-      wall time of its first sample, on exit.
-  video_sync.py check WAVE LOG KEYS FREQ...
-      KEYS holds "Return T" and "BackSpace T" lines: the recorded playbacks,
-      one per FREQ in order. For each, every flash shown in it must be
-      matched by the start of a gap in the sound within 60 ms, and every
-      0.1 s outside the gaps must hold that video's tone.
+  video_sync.py check WAVE CLOCKLOG VIDEO...
+      WAVE is what OpenAL Soft's wave writer wrote; CLOCKLOG the players'
+      clock log (OF_VIDEO_CLOCK_LOG). Each VIDEO is
+      FILE:FLASHES:FREQ:SPANS:UNTIL, for example
+      movie1.mp4:45@1.5,75@2.5:440:1-4:3 — each flash's first frame (its
+      index in the video stream, at 30 frames a second) and its start on
+      the movie's timeline, the tone, the spans of movie time it sounds in
+      (gaps at the flashes left out), and the movie time up to which the
+      sound is checked (the recorded part). The last playback of each file
+      is checked:
+
+      - each flash: the player's log gives, for the frame that shows it,
+        the frame's own time and, read at one instant, the movie time of
+        the sound then heard and the wave writer's clock (seconds of sound
+        written). So the flash is due at writer time
+            clock - (sound time - frame time);
+        the gap in the tone must start in the wave file within 60 ms of it.
+        (When the machine was too busy for that frame to be taken, the
+        flash's next frame stands in, its time less the frames between);
+      - the player's clock follows the sound: at every frame it took while
+        the sound played, its playing time is within 60 ms of the sound's;
+      - the tone sounds over the spans given, and nothing outside them,
+        from the playback's first frame to UNTIL.
 """
-import array
-import ctypes
-import math
 import os
-import signal
-import struct
-import subprocess
 import sys
-import time
 
 # The tone reader is shared by the sound scripts, in tests/support.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
@@ -30,70 +38,6 @@ from tones_in_wave import RATE, samples  # noqa: E402
 
 SYNC_LIMIT = 0.06
 GAP_LENGTH = 0.2   # the fixture videos' gaps and flashes
-
-
-def wave_layout(path):
-    """(offset of the data, bytes per second) or None while incomplete."""
-    try:
-        with open(path, "rb") as f:
-            head = f.read(4096)
-    except OSError:
-        return None
-    if len(head) < 12 or head[:4] != b"RIFF":
-        return None
-    pos, per_second = 12, None
-    while pos + 8 <= len(head):
-        kind, size = head[pos:pos + 4], struct.unpack("<I", head[pos + 4:pos + 8])[0]
-        if kind == b"fmt " and pos + 16 <= len(head):
-            per_second = struct.unpack("<I", head[pos + 16:pos + 20])[0]
-        if kind == b"data":
-            return (pos + 8, per_second) if per_second else None
-        pos += 8 + size + (size & 1)
-    return None
-
-
-def probe(wave, x, y, log_path):
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.c_void_p
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XGetPixel.restype = ctypes.c_ulong
-    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("probe: no display")
-    root = x11.XDefaultRootWindow(display)
-
-    log = open(log_path, "w", buffering=1)
-    stop = []
-    signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
-    layout, origin, bright = None, None, False
-    while not stop:
-        now = time.time()
-        image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
-        if image:
-            value = x11.XGetPixel(image, 0, 0)
-            x11.XDestroyImage(image)
-            level = max(value >> 16 & 255, value >> 8 & 255, value & 255)
-            if level > 160 and not bright:
-                log.write(f"on {now:.4f}\n")
-            bright = level > 160 if level > 160 or level < 60 else bright
-        # The writer keeps pace with the clock and never runs ahead of it:
-        # the smallest "now - seconds written" is the time of sample 0.
-        layout = layout or wave_layout(wave)
-        if layout:
-            try:
-                written = (os.path.getsize(wave) - layout[0]) / layout[1]
-                origin = min(origin, now - written) if origin is not None else now - written
-            except OSError:
-                pass
-        time.sleep(0.002)
-    if origin is not None:
-        log.write(f"origin {origin:.4f}\n")
 
 
 def share(block, freq):
@@ -114,55 +58,105 @@ def gap_starts(data):
     return starts
 
 
-def check(wave, log_path, keys_path, freqs):
-    flashes, origin = [], None
+def playbacks(log_path):
+    """{file name: [frames of its last playback]}, each frame a dict."""
+    last = {}
     for line in open(log_path):
-        kind, t = line.split()
-        if kind == "on":
-            flashes.append(float(t))
-        elif kind == "origin":
-            origin = float(t)
-    if origin is None:
-        sys.exit("FAIL: the wave file was never written")
-    returns = [float(l.split()[1]) for l in open(keys_path) if l.startswith("Return")]
-    ends = [float(l.split()[1]) for l in open(keys_path) if l.startswith("BackSpace")]
-    if len(returns) != len(freqs) or len(ends) != len(freqs):
-        sys.exit("FAIL: keys log does not match the videos")
+        parts = line.split()
+        if len(parts) < 2:
+            continue
+        if parts[-1] == "play":
+            last[os.path.basename(" ".join(parts[:-1]))] = []
+            continue
+        at = parts.index("frame")
+        name = os.path.basename(" ".join(parts[:at]))
+        index, time, _, clock, _, sound, writer = parts[at + 1:at + 8]
+        frame = {"index": int(index), "time": float(time), "clock": float(clock),
+                 "sound": None if sound == "-" else float(sound),
+                 "writer": None if writer == "-" else int(writer) / 1e9}
+        last.setdefault(name, []).append(frame)
+    return last
+
+
+def check(wave, log_path, videos):
     data = samples(wave)
-    gaps = [origin + g for g in gap_starts(data)]
+    gaps = gap_starts(data)
+    runs = playbacks(log_path)
     failed = False
-    for k, (start, end, freq) in enumerate(zip(returns, ends, freqs), 1):
-        shown = [f for f in flashes if start + 0.05 < f < end]
-        if not shown:
-            print(f"video {k}: no flash seen while recorded")
+    for video in videos:
+        name, flashes, freq, spans, until = video.split(":")
+        until = float(until)
+        flashes = [(int(f.split("@")[0]), float(f.split("@")[1])) for f in flashes.split(",") if f]
+        freq = float(freq)
+        spans = [tuple(float(v) for v in s.split("-")) for s in spans.split(",") if s]
+        frames = runs.get(name)
+        if not frames:
+            print(f"{name}: never played")
             failed = True
-        for f in shown:
-            nearest = min(gaps, key=lambda g: abs(g - f), default=None)
-            offset = None if nearest is None else nearest - f
-            print(f"video {k}: flash at +{f - start:.3f} s, sound gap at "
+            continue
+        heard = [f for f in frames if f["sound"] is not None and f["writer"] is not None]
+        if not heard:
+            print(f"{name}: no frame was taken while its sound played")
+            failed = True
+            continue
+        # The writer's time of a movie time, from the frame nearest to it.
+        def writer_time(movie_time):
+            f = min(heard, key=lambda f: abs(f["sound"] - movie_time))
+            return f["writer"] - (f["sound"] - movie_time)
+
+        for index, start in flashes:
+            shown = [f for f in frames if index <= f["index"] < index + GAP_LENGTH * 30]
+            if not shown or shown[0]["sound"] is None:
+                print(f"{name}: the flash at {start:g} s was {'not shown' if not shown else 'shown without sound'}")
+                failed = True
+                continue
+            f = shown[0]
+            due = f["writer"] - (f["sound"] - (f["time"] - (f["index"] - index) / 30))
+            nearest = min(gaps, key=lambda g: abs(g - due), default=None)
+            offset = None if nearest is None else nearest - due
+            print(f"{name}: flash at {start:g} s (frame {f['index']}), sound gap at "
                   f"{'none' if offset is None else f'{offset * 1000:+.0f} ms'}")
             if offset is None or abs(offset) > SYNC_LIMIT:
                 failed = True
-        # The tone over the whole recorded playback, gaps left out.
+        apart = max(abs(f["clock"] - f["sound"]) for f in heard)
+        print(f"{name}: playing time at most {apart * 1000:.0f} ms from the sound's over {len(heard)} frames")
+        if apart > SYNC_LIMIT:
+            failed = True
+        # The tone over its spans, within the playback, gaps left out.
+        first, last = frames[0]["time"], min(frames[-1]["time"], until)
         silent = []
-        t = start + 0.15
-        while t + 0.1 <= end:
-            if not any(f - 0.05 < t + 0.1 and t < f + GAP_LENGTH + 0.05 for f in shown):
-                first = int((t - origin) * RATE)
-                block = data[first:first + RATE // 10]
-                if len(block) < RATE // 10 or share(block, freq) < 0.3:
-                    silent.append(round(t - start, 2))
-            t += 0.1
+        for begin, end in spans:
+            t = max(begin, first) + 0.1
+            while t + 0.1 <= min(end, last):
+                if not any(g - 0.05 < t + 0.1 and t < g + GAP_LENGTH + 0.05 for _, g in flashes):
+                    at = int(writer_time(t) * RATE)
+                    block = data[at:at + RATE // 10]
+                    if len(block) < RATE // 10 or share(block, freq) < 0.3:
+                        silent.append(round(t, 2))
+                t += 0.1
         if silent:
-            print(f"video {k}: {freq:g} Hz missing at +{silent} s of its recorded playback")
+            print(f"{name}: {freq:g} Hz missing at movie times {silent} s")
             failed = True
         else:
-            print(f"video {k}: {freq:g} Hz over its whole recorded playback ({end - start:.1f} s)")
+            print(f"{name}: {freq:g} Hz over its spans {spans} (played {first:.2f} to {last:.2f} s)")
+        # Silence where the tone is not meant to sound (before a late start,
+        # in a hole), a quarter second clear of the spans' ends.
+        loud = []
+        t = max(first, 0.0) + 0.25
+        while t + 0.1 <= last - 0.25:
+            if not any(b - 0.25 < t + 0.1 and t < e + 0.25 for b, e in spans):
+                at = int(writer_time(t) * RATE)
+                block = data[at:at + RATE // 10]
+                if block and max(abs(v) for v in block) > 1000:
+                    loud.append(round(t, 2))
+            t += 0.1
+        if loud:
+            print(f"{name}: sound where the track has none, at movie times {loud} s")
+            failed = True
     sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "probe":
-        probe(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
-    else:
-        check(sys.argv[2], sys.argv[3], sys.argv[4], [float(f) for f in sys.argv[5:]])
+    if len(sys.argv) < 5 or sys.argv[1] != "check":
+        sys.exit(__doc__)
+    check(sys.argv[2], sys.argv[3], sys.argv[4:])

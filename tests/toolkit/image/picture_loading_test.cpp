@@ -5,6 +5,8 @@
 #include <FreeImage.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -132,4 +134,34 @@ TEST_F(Pictures, DamagedPictureThatStillOpensGivesAWarningNamingIt) {
   EXPECT_EQ(count(log, "\n"), 1) << log;
   // What was there before the cut still reads.
   EXPECT_NEAR(cut.getColor(40, 2).r, whole.getColor(40, 2).r, 8);
+}
+
+// A picture that does not load at all: one line naming it and saying why,
+// in the decoder's own words where it gave any.
+TEST_F(Pictures, PictureThatFailsGivesOneLineNamingItAndWhy) {
+  writePicture(data / "whole.png", 64, 64, [](int x, int y) { return ofColor(x * 4, y * 4, 90); });
+  std::filesystem::copy_file(data / "whole.png", data / "header_only.png");
+  std::filesystem::resize_file(data / "header_only.png", 40);
+  {
+    std::ofstream bad(data / "not_a_jpeg.jpg", std::ios::binary);
+    bad << "\xFF\xD8\xFF\xE0" << std::string(200, 'x');
+  }
+  struct Case {
+    std::string file, reason;  // empty: the decoder's, whatever it is
+  } cases[] = {{"missing.png", "no such file"}, {"header_only.png", ""}, {"not_a_jpeg.jpg", ""}};
+  for (const Case& c : cases) {
+    ofImage picture;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picture.loadImage(c.file));
+    std::string log = testing::internal::GetCapturedStderr();
+    std::string head = "[error] ofImage: couldn't load image from \"" + c.file + "\": ";
+    EXPECT_EQ(count(log, "\n"), 1) << log;
+    ASSERT_EQ(log.rfind(head, 0), 0u) << log;
+    std::string reason = log.substr(head.size(), log.size() - head.size() - 1);
+    EXPECT_FALSE(reason.empty()) << log;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(reason, c.reason);
+    }
+    std::cout << c.file << ": " << reason << "\n";
+  }
 }

@@ -281,8 +281,9 @@ TEST(VideoDecoder, ReadAheadOfLargePicturesIsBoundedInBytes) {
   ofVideoFrame frame;
   int64_t expected = 0;
   std::vector<int16_t> sound(4096 * 2);
+  int64_t position = 0;
   while (!decoder.videoDrained()) {
-    decoder.readSound(sound.data(), 4096);
+    decoder.readSound(sound.data(), 4096, position);
     if (decoder.waitForFrame(1000) && decoder.takeNextFrame(frame)) {
       ASSERT_EQ(frame.index, expected++);
       ASSERT_EQ(frame.rgba.size(), frameBytes);

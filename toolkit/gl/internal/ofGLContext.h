@@ -10,4 +10,7 @@ bool glContextCurrent();
 // After the window system is lost the context is unusable: from then on no
 // GL object calls into GL, whatever GLX still reports as current.
 void noteGLContextLost();
+// The largest texture side the card takes for the textures made now
+// (rectangle or 2D target); 0 without a context.
+int textureSizeLimit();
 }

@@ -49,6 +49,17 @@ class SoundQueue {
   double playedSeconds();
   // Seconds pushed and not yet played.
   double queuedSeconds();
+  // The played seconds together with the output's own clock at that
+  // sample (nanoseconds of sound mixed since the output opened; -1 when
+  // the output does not tell), read at one instant. (The output's latency
+  // is not taken off: OpenAL Soft 1.19 reports an estimate of two mixing
+  // periods for outputs that do not measure it, the wave writer among them,
+  // which has none.)
+  struct Position {
+    double seconds = 0;
+    int64_t outputClockNs = -1;
+  };
+  Position position();
   bool isPlaying();
 
  private:
