@@ -17,6 +17,12 @@ malformed=$(grep -c 'malformed datagram' "$app_err" || true)
 gaze 777 333 0 3
 wait_for_line '^3 a: 777 b : ' 3 || fail "a valid message after the garbage was not taken"
 
+# The rate without a flood, on this machine as loaded as it is now: the
+# flood may cost frames, not stall the loop.
+lines_start=$(wc -l <"$app_out")
+sleep 3  # the span over which the rate without a flood is measured
+calm=$((($(wc -l <"$app_out") - lines_start) / 3))
+
 # The flood: every update drains the queue, so the last message sent shows
 # in the very next updates, memory stays flat and frames keep coming.
 python3 "$blast" flood 12345 20000 10 0 >"$work/flood.out" &
@@ -34,8 +40,11 @@ wait_for_line '^0 a: 99999 b : ' 1 || fail "the flood's last message was not tak
 alive || fail "gaze_curve ended under the flood"
 
 rate=$(((lines_end - lines_start) / 7))
-echo "updates a second during the flood: $rate; memory $rss_start kB -> $rss_end kB"
-((rate >= 30)) || fail "only $rate updates a second during the flood"
+echo "updates a second: $calm before the flood, $rate during it; memory $rss_start kB -> $rss_end kB"
+# At least 30 a second, or half the rate before the flood where the machine
+# itself gives the program fewer than 60.
+floor=$((calm / 2 < 30 ? calm / 2 : 30))
+((rate >= floor && rate > 0)) || fail "only $rate updates a second during the flood ($calm before it)"
 ((rss_end - rss_start < 20000)) || fail "memory grew from $rss_start kB to $rss_end kB during the flood"
 # Lines during the flood follow the sender's count (the newest message wins).
 tail -n 200 "$app_out" | grep -qE '^0 a: [0-9]+ b : [0-9]+$' || fail "no gaze lines during the flood"

@@ -20,6 +20,10 @@ focus_window
 for k in 1 2 3; do
   xdotool key Return
   sleep 1.5  # the length of the recording
+  # a loaded machine may give it fewer frames: then until it has the 30 the
+  # movie must hold
+  wait_until 30 has_frames "$session/${name}_savedmovie-$k.mov" 30 ||
+    fail "movie $k: fewer than 30 frames indexed"
   ((k == 2)) && screenshot "$E2E_TMP/playing.png"
   xdotool key BackSpace
   wait_until 10 movie_finished "$session/${name}_savedmovie-$k.mov" || fail "movie $k not finished"
