@@ -1,60 +1,119 @@
 /* Preloaded into a real program: counts its buffer swaps over a measured
- * stretch and times what the renderer does inside the swap (llvmpipe draws
- * the frame's pixels there) and inside the window read-backs. Once the
- * stretch is over it writes one line to $FRAME_CLOCK_OUT:
- *   frames <n> seconds <s> fps <f> swap_ms <per frame> readback_ms <per frame>
- * Counting waits until the file named by $FRAME_CLOCK_GO exists (when it is
- * set: the script's keys have been pressed), then FRAME_CLOCK_SKIP (default
- * 1) more seconds; FRAME_CLOCK_SECONDS (default 5) are measured. */
+ * stretch and splits the frame time of the drawing thread into
+ *   renderer: wall time inside the calls where llvmpipe does or waits for
+ *     the drawing: the buffer swap (it draws the frame's pixels there and
+ *     hands them to the X server), the window read-backs, the clears and the
+ *     framebuffer copies;
+ *   cpu: the thread's own CPU time outside those calls (the program, the
+ *     toolkit, the recorder's copy, and GL's vertex work in the calls);
+ *   the rest: neither (the frame limiter's sleep, waits for the recorder's
+ *     worker, time the machine's load kept the thread off a core).
+ * Once the stretch is over it writes one line to $FRAME_CLOCK_OUT:
+ *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> clear_copy_ms <ms> cpu_ms <ms>
+ * (per frame). Counting waits until the file named by $FRAME_CLOCK_GO
+ * exists (when it is set: the script's keys have been pressed), then
+ * FRAME_CLOCK_SKIP (default 1) more seconds; FRAME_CLOCK_SECONDS (default
+ * 5) are measured. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
 typedef void (*swap_fn)(void*, unsigned long);
 typedef void (*read_fn)(int, int, int, int, unsigned, unsigned, void*);
+typedef void (*clear_fn)(unsigned);
+typedef void (*blit_fn)(int, int, int, int, int, int, int, int, unsigned, unsigned);
+typedef void* (*proc_fn)(const unsigned char*);
 
-static double go = -1, start = -1;
+static double go = -1, start = -1, start_cpu;
 static long frames;
-static double in_swap, in_read;
+static double in_swap, in_read, in_other, cpu_inside;
 static int reported;
 
-static double now(void) {
+static double clock_of(clockid_t id) {
   struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(id, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
 }
+static double now(void) { return clock_of(CLOCK_MONOTONIC); }
+static double cpu(void) { return clock_of(CLOCK_THREAD_CPUTIME_ID); }
+static int counting(void) { return start >= 0 && !reported; }
 
 static double setting(const char* name, double fallback) {
   const char* value = getenv(name);
   return value && *value ? atof(value) : fallback;
 }
 
-static void report(double end) {
+/* Times one renderer call into *total; its CPU time is not ours. */
+#define TIMED(total, call)                \
+  do {                                    \
+    int on = counting();                  \
+    double t_ = now(), c_ = on ? cpu() : 0; \
+    call;                                 \
+    if (on) {                             \
+      *(total) += now() - t_;             \
+      cpu_inside += cpu() - c_;           \
+    }                                     \
+  } while (0)
+
+static void report(double end, double end_cpu) {
   const char* path = getenv("FRAME_CLOCK_OUT");
   FILE* out = path ? fopen(path, "w") : stderr;
   if (!out) return;
-  double seconds = end - start;
-  fprintf(out, "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f\n", frames, seconds,
-          frames / seconds, frames ? in_swap * 1e3 / frames : 0, frames ? in_read * 1e3 / frames : 0);
+  double n = frames ? frames : 1, seconds = end - start;
+  fprintf(out,
+          "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f clear_copy_ms %.3f "
+          "cpu_ms %.3f\n",
+          frames, seconds, frames / seconds, in_swap * 1e3 / n, in_read * 1e3 / n,
+          in_other * 1e3 / n, (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
   if (out != stderr) fclose(out);
+}
+
+void glClear(unsigned mask) {
+  static clear_fn real;
+  if (!real) real = (clear_fn)dlsym(RTLD_NEXT, "glClear");
+  TIMED(&in_other, real(mask));
+}
+
+static blit_fn real_blit;
+static void timed_blit(int a, int b, int c, int d, int e, int f, int g, int h, unsigned mask,
+                       unsigned filter) {
+  TIMED(&in_other, real_blit(a, b, c, d, e, f, g, h, mask, filter));
+}
+
+/* GLEW reaches glBlitFramebuffer through these. */
+static void* wrap(const unsigned char* name, void* proc) {
+  if (proc && strcmp((const char*)name, "glBlitFramebuffer") == 0) {
+    real_blit = (blit_fn)proc;
+    return (void*)timed_blit;
+  }
+  return proc;
+}
+void* glXGetProcAddressARB(const unsigned char* name) {
+  static proc_fn real;
+  if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");
+  return wrap(name, real(name));
+}
+void* glXGetProcAddress(const unsigned char* name) {
+  static proc_fn real;
+  if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddress");
+  return wrap(name, real(name));
 }
 
 void glReadPixels(int x, int y, int w, int h, unsigned format, unsigned type, void* data) {
   static read_fn real;
   if (!real) real = (read_fn)dlsym(RTLD_NEXT, "glReadPixels");
-  double t = now();
-  real(x, y, w, h, format, type, data);
-  if (start >= 0 && !reported) in_read += now() - t;
+  TIMED(&in_read, real(x, y, w, h, format, type, data));
 }
 
 void glXSwapBuffers(void* display, unsigned long drawable) {
   static swap_fn real;
   if (!real) real = (swap_fn)dlsym(RTLD_NEXT, "glXSwapBuffers");
-  double before = now();
-  real(display, drawable);
+  if (counting()) frames++;
+  TIMED(&in_swap, real(display, drawable));
   double after = now();
   if (reported) return;
   if (go < 0) {
@@ -63,17 +122,16 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
     return;
   }
   if (start < 0) {
-    /* The stretch starts at a swap: the frames counted are whole. */
+    /* The stretch starts right after a swap: the frames counted are whole. */
     if (after - go >= setting("FRAME_CLOCK_SKIP", 1)) {
-      start = after;
-      in_read = 0;
+      in_swap = in_read = in_other = cpu_inside = 0;
+      start = now();
+      start_cpu = cpu();
     }
     return;
   }
-  frames++;
-  in_swap += after - before;
   if (after - start >= setting("FRAME_CLOCK_SECONDS", 5)) {
     reported = 1;
-    report(after);
+    report(after, cpu());
   }
 }

@@ -3,10 +3,13 @@
 # (full-screen programs fill it; video_viewing also at its own window size),
 # idle and recording with the pointer moving, at 8 and 4 llvmpipe threads,
 # against the rate the program asks for. Beside each figure is the
-# renderer's floor for that frame: the frame rate the time spent inside the
-# buffer swap (where llvmpipe draws the frame's pixels) and the window
-# read-backs alone would allow. A program short of its rate whose figure
-# is within 10% of that floor is held by the renderer, not by our code.
+# renderer's floor for that frame: the frame rate that the time spent inside
+# the buffer swap (where llvmpipe draws the frame's pixels), the window
+# read-backs, the clears and the framebuffer copies alone would allow. A
+# program short of its rate whose figure is within 10% of that floor is held
+# by the renderer, not by our code.
+# Before the table, bare frames (clear, gaze_curve's full-window copy, the
+# read-back) give the least any full-window frame costs at the moment.
 #
 #   bench/run frame_rates
 #   FRAME_RATE_PROGRAMS="gaze_curve zone_reveal" FRAME_RATE_THREADS=8 bench/run frame_rates
@@ -120,24 +123,37 @@ row() {
     -v load="$(cut -d' ' -f1 /proc/loadavg)" -v line="$7" 'BEGIN {
     n = split(line, f, " ")
     for (i = 1; i < n; i += 2) v[f[i]] = f[i + 1]
-    fps = v["fps"]; renderer = v["swap_ms"] + v["readback_ms"]
+    fps = v["fps"]; frame = fps > 0 ? 1000 / fps : 0
+    renderer = v["swap_ms"] + v["readback_ms"] + v["clear_copy_ms"]
     floor_fps = renderer > 0 ? 1000 / renderer : 0
+    rest = frame - renderer - v["cpu_ms"]
     if (asked > 0 && fps >= 0.95 * asked) verdict = "at its rate"
     else if (floor_fps > 0 && fps >= 0.9 * floor_fps) verdict = "renderer (floor within 10%)"
     else if (asked > 0) verdict = "OURS: short of rate and of floor"
     else verdict = "as fast as it runs"
     shown_asked = asked > 0 ? asked : "-"
     share = asked > 0 ? sprintf("%.0f%%", 100 * fps / asked) : "-"
-    rest = fps > 0 ? 1000 / fps - renderer : 0
-    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f (%.2f + %.2f ms) | %.2f ms | %s | %s |\n", p,
-      size, t, mode, shown_asked, fps, share, floor_fps, v["swap_ms"], v["readback_ms"], rest, load,
-      verdict
+    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %.2f = %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
+      p, size, t, mode, shown_asked, fps, share, floor_fps, renderer, v["swap_ms"], v["readback_ms"],
+      v["clear_copy_ms"], v["cpu_ms"], rest, load, verdict
   }'
 }
 
 echo "load at start: $(uptime)"
-echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps (swap + read-back per frame) | rest of the frame | load | held by |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+# The bare frames first: the least a full-window frame costs the renderer.
+for threads in "${thread_counts[@]}"; do
+  start_xvfb "${screen_w}x${screen_h}"
+  echo "LP_NUM_THREADS=$threads, load $(cut -d' ' -f1 /proc/loadavg):"
+  LP_NUM_THREADS="$threads" "$SUITE_BUILD_DIR/bench/frame_rates/bare_frames" 3
+  kill "$XVFB_PID"
+  wait "$XVFB_PID" 2>/dev/null || true
+  E2E_PIDS=()
+done
+echo
+echo "Per frame, in ms: renderer = swap + read-back + clears and copies; our CPU = the drawing"
+echo "thread's own CPU time besides; rest = neither (limiter sleep, waits for the recorder, load)."
+echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | renderer ms | our CPU ms | rest ms | load | held by |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for threads in "${thread_counts[@]}"; do
   for program in "${programs[@]}"; do
     windows=(full)
