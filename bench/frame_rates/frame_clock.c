@@ -48,15 +48,15 @@ static double setting(const char* name, double fallback) {
 }
 
 /* Times one renderer call into *total; its CPU time is not ours. */
-#define TIMED(total, call)                \
-  do {                                    \
-    int on = counting();                  \
+#define TIMED(total, call)                  \
+  do {                                      \
+    int on = counting();                    \
     double t_ = now(), c_ = on ? cpu() : 0; \
-    call;                                 \
-    if (on) {                             \
-      *(total) += now() - t_;             \
-      cpu_inside += cpu() - c_;           \
-    }                                     \
+    call;                                   \
+    if (on) {                               \
+      *(total) += now() - t_;               \
+      cpu_inside += cpu() - c_;             \
+    }                                       \
   } while (0)
 
 static void report(double end, double end_cpu) {
