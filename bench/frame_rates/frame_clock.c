@@ -2,14 +2,16 @@
  * stretch and splits the frame time of the drawing thread into
  *   renderer: wall time inside the calls where llvmpipe does or waits for
  *     the drawing: the buffer swap (it draws the frame's pixels there and
- *     hands them to the X server), the window read-backs, the clears and the
- *     framebuffer copies;
+ *     hands them to the X server), the window read-backs, the clears and
+ *     framebuffer copies, and the draw calls (glEnd, glDrawArrays,
+ *     glDrawElements: it shades the vertices there, in this thread);
  *   cpu: the thread's own CPU time outside those calls (the program, the
- *     toolkit, the recorder's copy, and GL's vertex work in the calls);
+ *     toolkit, the recorder's copy);
  *   the rest: neither (the frame limiter's sleep, waits for the recorder's
  *     worker, time the machine's load kept the thread off a core).
  * Once the stretch is over it writes one line to $FRAME_CLOCK_OUT:
- *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> clear_copy_ms <ms> cpu_ms <ms>
+ *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> clear_copy_ms <ms>
+ *   draw_ms <ms> cpu_ms <ms>
  * (per frame). Counting waits until the file named by $FRAME_CLOCK_GO
  * exists (when it is set: the script's keys have been pressed), then
  * FRAME_CLOCK_SKIP (default 1) more seconds; FRAME_CLOCK_SECONDS (default
@@ -27,10 +29,13 @@ typedef void (*read_fn)(int, int, int, int, unsigned, unsigned, void*);
 typedef void (*clear_fn)(unsigned);
 typedef void (*blit_fn)(int, int, int, int, int, int, int, int, unsigned, unsigned);
 typedef void* (*proc_fn)(const unsigned char*);
+typedef void (*end_fn)(void);
+typedef void (*arrays_fn)(unsigned, int, int);
+typedef void (*elements_fn)(unsigned, int, unsigned, const void*);
 
 static double go = -1, start = -1, start_cpu;
 static long frames;
-static double in_swap, in_read, in_other, cpu_inside;
+static double in_swap, in_read, in_other, in_draw, cpu_inside;
 static int reported;
 
 static double clock_of(clockid_t id) {
@@ -66,9 +71,9 @@ static void report(double end, double end_cpu) {
   double n = frames ? frames : 1, seconds = end - start;
   fprintf(out,
           "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f clear_copy_ms %.3f "
-          "cpu_ms %.3f\n",
+          "draw_ms %.3f cpu_ms %.3f\n",
           frames, seconds, frames / seconds, in_swap * 1e3 / n, in_read * 1e3 / n,
-          in_other * 1e3 / n, (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
+          in_other * 1e3 / n, in_draw * 1e3 / n, (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
   if (out != stderr) fclose(out);
 }
 
@@ -76,6 +81,24 @@ void glClear(unsigned mask) {
   static clear_fn real;
   if (!real) real = (clear_fn)dlsym(RTLD_NEXT, "glClear");
   TIMED(&in_other, real(mask));
+}
+
+void glEnd(void) {
+  static end_fn real;
+  if (!real) real = (end_fn)dlsym(RTLD_NEXT, "glEnd");
+  TIMED(&in_draw, real());
+}
+
+void glDrawArrays(unsigned mode, int first, int count) {
+  static arrays_fn real;
+  if (!real) real = (arrays_fn)dlsym(RTLD_NEXT, "glDrawArrays");
+  TIMED(&in_draw, real(mode, first, count));
+}
+
+void glDrawElements(unsigned mode, int count, unsigned type, const void* indices) {
+  static elements_fn real;
+  if (!real) real = (elements_fn)dlsym(RTLD_NEXT, "glDrawElements");
+  TIMED(&in_draw, real(mode, count, type, indices));
 }
 
 static blit_fn real_blit;
@@ -124,7 +147,7 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
   if (start < 0) {
     /* The stretch starts right after a swap: the frames counted are whole. */
     if (after - go >= setting("FRAME_CLOCK_SKIP", 1)) {
-      in_swap = in_read = in_other = cpu_inside = 0;
+      in_swap = in_read = in_other = in_draw = cpu_inside = 0;
       start = now();
       start_cpu = cpu();
     }

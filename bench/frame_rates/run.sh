@@ -5,7 +5,8 @@
 # against the rate the program asks for. Beside each figure is the
 # renderer's floor for that frame: the frame rate that the time spent inside
 # the buffer swap (where llvmpipe draws the frame's pixels), the window
-# read-backs, the clears and the framebuffer copies alone would allow. A
+# read-backs, the clears, the framebuffer copies and the draw calls (where
+# it shades the vertices) alone would allow. A
 # program short of its rate whose figure is within 10% of that floor is held
 # by the renderer, not by our code.
 # Before the table, bare frames (clear, gaze_curve's full-window copy, the
@@ -100,7 +101,13 @@ measure() {
   fi
   [[ $mode != recording ]] || move_pointer $((seconds + settle + 5)) $((w / 2)) $((h / 2)) $((h / 3))
   touch "$go"
-  wait_until $((seconds + settle + 30)) test -s "$out" || fail "$program: no frame figures: $(tail -3 "$E2E_TMP/err")"
+  local figures=""
+  if wait_until $((seconds + settle + 60)) test -s "$out"; then
+    figures="$(cat "$out")"
+  else
+    # One program that does not get going does not end the whole table.
+    figures="missing $(tail -1 "$E2E_TMP/err" | tr -d '|')"
+  fi
   # Everything this run started ends here, by its own process id.
   local pid
   for pid in "${E2E_PIDS[@]}"; do
@@ -112,7 +119,7 @@ measure() {
   E2E_PIDS=()
   exec 3>&-
   rm -rf "$E2E_TMP/console" "$(dirname "$PROGRAM")"
-  row "$program" "$window" "$mode" "$threads" "$w" "$h" "$(cat "$out")"
+  row "$program" "$window" "$mode" "$threads" "$w" "$h" "$figures"
 }
 
 # row ...: the table line of one run.
@@ -121,21 +128,26 @@ row() {
   asked="$(asked_rate "$1")"
   awk -v p="$1" -v win="$2" -v mode="$3" -v t="$4" -v size="$5x$6" -v asked="$asked" \
     -v load="$(cut -d' ' -f1 /proc/loadavg)" -v line="$7" 'BEGIN {
+    shown_asked = asked > 0 ? asked : "-"
+    if (line ~ /^missing/) {
+      printf "| %s | %s | %s | %s | %s | no figures in time: %s |\n", p, size, t, mode,
+        shown_asked, substr(line, 9)
+      exit
+    }
     n = split(line, f, " ")
     for (i = 1; i < n; i += 2) v[f[i]] = f[i + 1]
     fps = v["fps"]; frame = fps > 0 ? 1000 / fps : 0
-    renderer = v["swap_ms"] + v["readback_ms"] + v["clear_copy_ms"]
+    renderer = v["swap_ms"] + v["readback_ms"] + v["clear_copy_ms"] + v["draw_ms"]
     floor_fps = renderer > 0 ? 1000 / renderer : 0
     rest = frame - renderer - v["cpu_ms"]
     if (asked > 0 && fps >= 0.95 * asked) verdict = "at its rate"
     else if (floor_fps > 0 && fps >= 0.9 * floor_fps) verdict = "renderer (floor within 10%)"
     else if (asked > 0) verdict = "OURS: short of rate and of floor"
     else verdict = "as fast as it runs"
-    shown_asked = asked > 0 ? asked : "-"
     share = asked > 0 ? sprintf("%.0f%%", 100 * fps / asked) : "-"
-    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %.2f = %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
+    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %.2f = %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
       p, size, t, mode, shown_asked, fps, share, floor_fps, renderer, v["swap_ms"], v["readback_ms"],
-      v["clear_copy_ms"], v["cpu_ms"], rest, load, verdict
+      v["clear_copy_ms"], v["draw_ms"], v["cpu_ms"], rest, load, verdict
   }'
 }
 
@@ -150,7 +162,7 @@ for threads in "${thread_counts[@]}"; do
   E2E_PIDS=()
 done
 echo
-echo "Per frame, in ms: renderer = swap + read-back + clears and copies; our CPU = the drawing"
+echo "Per frame, in ms: renderer = swap + read-back + clears and copies + draw calls; our CPU = the drawing"
 echo "thread's own CPU time besides; rest = neither (limiter sleep, waits for the recorder, load)."
 echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | renderer ms | our CPU ms | rest ms | load | held by |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
