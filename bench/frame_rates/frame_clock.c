@@ -2,15 +2,17 @@
  * stretch and splits the frame time of the drawing thread into
  *   renderer: wall time inside the calls where llvmpipe does or waits for
  *     the drawing: the buffer swap (it draws the frame's pixels there and
- *     hands them to the X server), the window read-backs, the clears and
- *     framebuffer copies, and the draw calls (glEnd, glDrawArrays,
- *     glDrawElements: it shades the vertices there, in this thread);
+ *     hands them to the X server), the window read-backs, the calls that
+ *     wait for drawing still under way (clears, framebuffer copies and
+ *     switches, texture bindings and uploads, glFinish), and the draw calls (glEnd,
+ *     glDrawArrays, glDrawElements: it shades the vertices there, in this
+ *     thread);
  *   cpu: the thread's own CPU time outside those calls (the program, the
  *     toolkit, the recorder's copy);
  *   the rest: neither (the frame limiter's sleep, waits for the recorder's
  *     worker, time the machine's load kept the thread off a core).
  * Once the stretch is over it writes one line to $FRAME_CLOCK_OUT:
- *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> clear_copy_ms <ms>
+ *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> waits_ms <ms>
  *   draw_ms <ms> cpu_ms <ms>
  * (per frame). Counting waits until the file named by $FRAME_CLOCK_GO
  * exists (when it is set: the script's keys have been pressed), then
@@ -32,6 +34,10 @@ typedef void* (*proc_fn)(const unsigned char*);
 typedef void (*end_fn)(void);
 typedef void (*arrays_fn)(unsigned, int, int);
 typedef void (*elements_fn)(unsigned, int, unsigned, const void*);
+typedef void (*bind_fn)(unsigned, unsigned);
+typedef void (*plain_fn)(void);
+typedef void (*subimage_fn)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+typedef void (*image_fn)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
 
 static double go = -1, start = -1, start_cpu;
 static long frames;
@@ -70,7 +76,7 @@ static void report(double end, double end_cpu) {
   if (!out) return;
   double n = frames ? frames : 1, seconds = end - start;
   fprintf(out,
-          "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f clear_copy_ms %.3f "
+          "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f waits_ms %.3f "
           "draw_ms %.3f cpu_ms %.3f\n",
           frames, seconds, frames / seconds, in_swap * 1e3 / n, in_read * 1e3 / n,
           in_other * 1e3 / n, in_draw * 1e3 / n, (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
@@ -107,14 +113,51 @@ static void timed_blit(int a, int b, int c, int d, int e, int f, int g, int h, u
   TIMED(&in_other, real_blit(a, b, c, d, e, f, g, h, mask, filter));
 }
 
-/* GLEW reaches glBlitFramebuffer through these. */
+static bind_fn real_bind;
+static void timed_bind(unsigned target, unsigned framebuffer) {
+  TIMED(&in_other, real_bind(target, framebuffer));
+}
+
+/* GLEW reaches the framebuffer calls through these. */
 static void* wrap(const unsigned char* name, void* proc) {
-  if (proc && strcmp((const char*)name, "glBlitFramebuffer") == 0) {
+  if (!proc) return proc;
+  if (strcmp((const char*)name, "glBlitFramebuffer") == 0) {
     real_blit = (blit_fn)proc;
     return (void*)timed_blit;
   }
+  if (strcmp((const char*)name, "glBindFramebuffer") == 0) {
+    real_bind = (bind_fn)proc;
+    return (void*)timed_bind;
+  }
   return proc;
 }
+
+void glBindTexture(unsigned target, unsigned texture) {
+  static bind_fn real;
+  if (!real) real = (bind_fn)dlsym(RTLD_NEXT, "glBindTexture");
+  TIMED(&in_other, real(target, texture));
+}
+
+void glFinish(void) {
+  static plain_fn real;
+  if (!real) real = (plain_fn)dlsym(RTLD_NEXT, "glFinish");
+  TIMED(&in_other, real());
+}
+
+void glTexSubImage2D(unsigned target, int level, int x, int y, int w, int h, unsigned format,
+                     unsigned type, const void* data) {
+  static subimage_fn real;
+  if (!real) real = (subimage_fn)dlsym(RTLD_NEXT, "glTexSubImage2D");
+  TIMED(&in_other, real(target, level, x, y, w, h, format, type, data));
+}
+
+void glTexImage2D(unsigned target, int level, int internal, int w, int h, int border,
+                  unsigned format, unsigned type, const void* data) {
+  static image_fn real;
+  if (!real) real = (image_fn)dlsym(RTLD_NEXT, "glTexImage2D");
+  TIMED(&in_other, real(target, level, internal, w, h, border, format, type, data));
+}
+
 void* glXGetProcAddressARB(const unsigned char* name) {
   static proc_fn real;
   if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");

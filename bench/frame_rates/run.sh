@@ -5,8 +5,9 @@
 # against the rate the program asks for. Beside each figure is the
 # renderer's floor for that frame: the frame rate that the time spent inside
 # the buffer swap (where llvmpipe draws the frame's pixels), the window
-# read-backs, the clears, the framebuffer copies and the draw calls (where
-# it shades the vertices) alone would allow. A
+# read-backs, the calls that wait for drawing under way (clears, framebuffer
+# copies and switches, texture bindings and uploads) and the draw calls (where it shades
+# the vertices) alone would allow. A
 # program short of its rate whose figure is within 10% of that floor is held
 # by the renderer, not by our code.
 # Before the table, bare frames (clear, gaze_curve's full-window copy, the
@@ -137,7 +138,7 @@ row() {
     n = split(line, f, " ")
     for (i = 1; i < n; i += 2) v[f[i]] = f[i + 1]
     fps = v["fps"]; frame = fps > 0 ? 1000 / fps : 0
-    renderer = v["swap_ms"] + v["readback_ms"] + v["clear_copy_ms"] + v["draw_ms"]
+    renderer = v["swap_ms"] + v["readback_ms"] + v["waits_ms"] + v["draw_ms"]
     floor_fps = renderer > 0 ? 1000 / renderer : 0
     rest = frame - renderer - v["cpu_ms"]
     if (asked > 0 && fps >= 0.95 * asked) verdict = "at its rate"
@@ -147,7 +148,7 @@ row() {
     share = asked > 0 ? sprintf("%.0f%%", 100 * fps / asked) : "-"
     printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %.2f = %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
       p, size, t, mode, shown_asked, fps, share, floor_fps, renderer, v["swap_ms"], v["readback_ms"],
-      v["clear_copy_ms"], v["draw_ms"], v["cpu_ms"], rest, load, verdict
+      v["waits_ms"], v["draw_ms"], v["cpu_ms"], rest, load, verdict
   }'
 }
 
@@ -162,8 +163,9 @@ for threads in "${thread_counts[@]}"; do
   E2E_PIDS=()
 done
 echo
-echo "Per frame, in ms: renderer = swap + read-back + clears and copies + draw calls; our CPU = the drawing"
-echo "thread's own CPU time besides; rest = neither (limiter sleep, waits for the recorder, load)."
+echo "Per frame, in ms: renderer = swap + read-back + waits for drawing under way (clears, framebuffer"
+echo "copies and switches, texture bindings and uploads) + draw calls; our CPU = the drawing thread's own CPU time"
+echo "besides; rest = neither (the limiter's sleep, waits for the recorder's worker, the machine's load)."
 echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | renderer ms | our CPU ms | rest ms | load | held by |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for threads in "${thread_counts[@]}"; do
