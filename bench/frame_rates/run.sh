@@ -53,12 +53,11 @@ asked_rate() {
 # move_pointer SECONDS CX CY R: one xdotool moving the pointer round a
 # circle about 100 times a second, in the background.
 move_pointer() {
-  local steps i args=()
-  steps="$(awk -v s="$1" 'BEGIN { printf "%d", s * 100 }')"
-  for ((i = 0; i < steps; i++)); do
-    args+=(mousemove "$(awk -v i="$i" -v c="$2" -v r="$4" 'BEGIN { printf "%d", c + r * cos(i / 8) }')"
-      "$(awk -v i="$i" -v c="$3" -v r="$4" 'BEGIN { printf "%d", c + r * sin(i / 8) }')" sleep 0.01)
-  done
+  local args
+  mapfile -t args < <(awk -v s="$1" -v cx="$2" -v cy="$3" -v r="$4" 'BEGIN {
+    for (i = 0; i < s * 100; i++)
+      printf "mousemove\n%d\n%d\nsleep\n0.01\n", cx + r * cos(i / 8), cy + r * sin(i / 8)
+  }')
   xdotool "${args[@]}" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
 }
