@@ -418,6 +418,11 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
 }
 
 void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
+  appendFrame(rgbPixels, ofPixelOrder::Packed, frameDuration);
+}
+
+void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
+                            float frameDuration) {
   if (!isOpen) return;
   reportWorker();
   // After a compression failure the frame picture and buffers go; later
@@ -428,7 +433,7 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   }
   if (!worker || !frameWorld || !compressedHandle || !frameDescription) return;
   // The pixels of an empty image: there is no frame to add.
-  if (!rgbPixels) return;
+  if (!pixels) return;
 
   GetGWorld(&previousPort, &previousDevice);
   SetGWorld(frameWorld, nullptr);
@@ -439,12 +444,23 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
   PixMapHandle pixMap = GetGWorldPixMap(worker->takeWorld(&slot));
   unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
   long stride = (**pixMap).rowBytes & 0x3FFF;
-  size_t rowLength = 3 * static_cast<size_t>(frameWidth);
-  const unsigned char* source = rgbPixels;
-  for (int row = 0; row < frameHeight; row++) {
-    std::memcpy(destination, source, rowLength);
-    source += rowLength;
-    destination += stride;
+  if (order == ofPixelOrder::WindowOrder) {
+    // Bottom row first in the grab, top row first in the frame.
+    size_t sourceRow = 4 * static_cast<size_t>(frameWidth);
+    const unsigned char* source = pixels + sourceRow * (frameHeight - 1);
+    for (int row = 0; row < frameHeight; row++) {
+      ofWindowRowToRgb(source, destination, frameWidth);
+      source -= sourceRow;
+      destination += stride;
+    }
+  } else {
+    size_t rowLength = 3 * static_cast<size_t>(frameWidth);
+    const unsigned char* source = pixels;
+    for (int row = 0; row < frameHeight; row++) {
+      std::memcpy(destination, source, rowLength);
+      source += rowLength;
+      destination += stride;
+    }
   }
 
   // A division by the reciprocal in single precision, as the time scale

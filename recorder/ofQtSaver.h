@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QuickTimeCompat.h"
+#include "ofPixels.h"
 
 class ofQtSaverWorker;
 
@@ -30,6 +31,9 @@ class ofQtSaver {
   void setQuality(int level);  // 0..1024
   void openMovie(int width, int height, std::string fileName);
   void appendFrame(unsigned char* rgbPixels, float frameDuration);
+  // The same from pixels in the given order: a WindowOrder grab is turned
+  // over and converted in the one copy the frame needs anyway.
+  void appendFrame(const unsigned char* pixels, ofPixelOrder order, float frameDuration);
   void closeMovie();
   void chooseCodec(int index);
   void printCodecs();

@@ -15,8 +15,9 @@ namespace {
 // The movie's frames are 1/30 s, whatever the program's frame rate.
 const float kFrameDuration = 1.0f / 30.0f;
 
-AVPixelFormat formatOfChannels(int channels) {
-  switch (channels) {
+AVPixelFormat formatOf(const ofPixels& pixels) {
+  if (pixels.getOrder() == ofPixelOrder::WindowOrder) return AV_PIX_FMT_BGRA;
+  switch (pixels.getNumChannels()) {
     case 1:
       return AV_PIX_FMT_GRAY8;
     case 4:
@@ -34,13 +35,18 @@ struct FrameFitter {
   ~FrameFitter() { sws_freeContext(context); }
 
   unsigned char* fit(const ofPixels& pixels, int width, int height) {
-    AVPixelFormat format = formatOfChannels(pixels.getNumChannels());
+    AVPixelFormat format = formatOf(pixels);
     context = sws_getCachedContext(context, pixels.getWidth(), pixels.getHeight(), format, width,
                                    height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
     if (!context) return nullptr;
     frame.resize(static_cast<size_t>(width) * height * 3);
     const uint8_t* src[4] = {pixels.getPixels(), nullptr, nullptr, nullptr};
     int srcStride[4] = {pixels.getWidth() * pixels.getNumChannels(), 0, 0, 0};
+    if (pixels.getOrder() == ofPixelOrder::WindowOrder) {
+      // Bottom row first: read from the last row up.
+      src[0] += static_cast<size_t>(srcStride[0]) * (pixels.getHeight() - 1);
+      srcStride[0] = -srcStride[0];
+    }
     uint8_t* dst[4] = {frame.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {width * 3, 0, 0, 0};
     sws_scale(context, src, srcStride, 0, pixels.getHeight(), dst, dstStride);
@@ -65,9 +71,15 @@ void ofAppendGrab(ofQtSaver& movieSaver, ofImage& grab, float frameDuration) {
   ofPixels& pixels = grab.getPixelsRef();
   if (!pixels.isAllocated()) return;
   if (pixels.getWidth() == movieSaver.frameWidth &&
-      pixels.getHeight() == movieSaver.frameHeight && pixels.getNumChannels() == 3) {
-    movieSaver.appendFrame(pixels.getPixels(), frameDuration);
-    return;
+      pixels.getHeight() == movieSaver.frameHeight) {
+    if (pixels.getOrder() == ofPixelOrder::WindowOrder) {
+      movieSaver.appendFrame(pixels.getPixels(), ofPixelOrder::WindowOrder, frameDuration);
+      return;
+    }
+    if (pixels.getNumChannels() == 3) {
+      movieSaver.appendFrame(pixels.getPixels(), frameDuration);
+      return;
+    }
   }
   static FrameFitter fitter;
   if (unsigned char* frame = fitter.fit(pixels, movieSaver.frameWidth, movieSaver.frameHeight))
@@ -78,7 +90,9 @@ void ofGrabStep(bool recording, ofImage& screenGrab, ofQtSaver& movieSaver) {
   if (!recording) return;
   int height = ofGetHeight();
   int width = ofGetWidth();
-  screenGrab.grabScreen(0, 0, width, height);
+  // Left in the order the window reads back fastest: the recorder turns and
+  // converts the rows in the copy it makes of every frame.
+  screenGrab.grabScreen(0, 0, width, height, ofPixelOrder::WindowOrder);
   ofAppendGrab(movieSaver, screenGrab, kFrameDuration);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ofGraphicsInternal.h"
 #include "ofGraphicsState.h"
@@ -162,14 +163,42 @@ void ofSetupScreen() { ofInternal::setupScreen(); }
 
 // Primitives ----------------------------------------------------------------
 
+namespace {
+// The unit circle's cosines and sines at one resolution, computed once: a
+// program drawing thousands of small circles a frame would otherwise spend
+// a good part of it in cos and sin. The values are those the angles gave
+// before, so every vertex lands where it did.
+struct UnitCircle {
+  int resolution = 0;
+  std::vector<double> cosines, sines;
+};
+
+const UnitCircle& unitCircle(int resolution) {
+  // Programs use one or two resolutions; the last few are kept.
+  static std::vector<UnitCircle> tables;
+  for (const UnitCircle& t : tables)
+    if (t.resolution == resolution) return t;
+  if (tables.size() >= 8) tables.erase(tables.begin());
+  UnitCircle t;
+  t.resolution = resolution;
+  t.cosines.resize(resolution);
+  t.sines.resize(resolution);
+  for (int i = 0; i < resolution; i++) {
+    double angle = 2.0 * M_PI * i / resolution;
+    t.cosines[i] = std::cos(angle);
+    t.sines[i] = std::sin(angle);
+  }
+  tables.push_back(std::move(t));
+  return tables.back();
+}
+}  // namespace
+
 void ofEllipse(float x, float y, float width, float height) {
   ofInternal::applyCurrentColor();
-  int n = graphics().circleResolution;
+  const UnitCircle& circle = unitCircle(graphics().circleResolution);
   glBegin(graphics().fill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
-  for (int i = 0; i < n; i++) {
-    double angle = 2.0 * M_PI * i / n;
-    glVertex2d(x + std::cos(angle) * width / 2, y + std::sin(angle) * height / 2);
-  }
+  for (int i = 0; i < circle.resolution; i++)
+    glVertex2d(x + circle.cosines[i] * width / 2, y + circle.sines[i] * height / 2);
   glEnd();
 }
 

@@ -70,38 +70,68 @@ bool ofImage::saveImage(const std::string& fileName, ofImageQualityType quality)
     ofLog(OF_LOG_ERROR, "ofImage: couldn't save \"%s\": image is empty", fileName.c_str());
     return false;
   }
-  bool ok = ofInternal::writeImageFile(ofToDataPath(fileName), pixels_, jpegQualityFor(quality));
+  std::string path = ofToDataPath(fileName);
+  int jpegQuality = jpegQualityFor(quality);
+  bool ok = pixels_.getOrder() == ofPixelOrder::Packed
+                ? ofInternal::writeImageFile(path, pixels_, jpegQuality)
+                : ofInternal::writeImageFile(path, pixels_.packed(), jpegQuality);
   if (!ok) ofLog(OF_LOG_ERROR, "ofImage: couldn't save image to \"%s\"", fileName.c_str());
   return ok;
 }
 
-void ofImage::grabScreen(int x, int y, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  if (pixels_.getWidth() != w || pixels_.getHeight() != h || pixels_.getNumChannels() != 3)
-    pixels_.allocate(w, h, 3);
-  unsigned char* data = pixels_.getPixels();
-  size_t row = static_cast<size_t>(w) * 3;
+namespace {
+// The window rectangle (x, y, w, h), origin top left, into `out` in
+// WindowOrder. GL_BGRA is what the renderer hands over fastest: under
+// llvmpipe it reads 1920 x 1200 in less than half the time of GL_RGB or
+// GL_RGBA (which it names as its preferred read format all the same).
+void readWindow(ofPixels& out, int x, int y, int w, int h) {
+  if (out.getWidth() != w || out.getHeight() != h || out.getOrder() != ofPixelOrder::WindowOrder)
+    out.allocateWindowOrder(w, h);
+  unsigned char* data = out.getPixels();
   // Only the part inside the window is read (GL must not read or write
   // past it); the rest of the picture stays black at the asked size.
   int windowW = ofInternal::windowWidth(), windowH = ofInternal::windowHeight();
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + w, windowW), bottom = std::min(y + h, windowH);
-  if (left > x || top > y || right < x + w || bottom < y + h) std::fill(data, data + row * h, 0);
+  if (left > x || top > y || right < x + w || bottom < y + h)
+    std::fill(data, data + static_cast<size_t>(w) * h * 4, 0);
   if (left < right && top < bottom) {
-    // GL counts rows from the bottom: read into the picture bottom row
-    // first, then turn it over.
+    // GL counts rows from the bottom, as WindowOrder does.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, w);
     glPixelStorei(GL_PACK_SKIP_PIXELS, left - x);
     glPixelStorei(GL_PACK_SKIP_ROWS, (y + h) - bottom);
     glReadBuffer(GL_BACK);
-    glReadPixels(left, windowH - bottom, right - left, bottom - top, GL_RGB, GL_UNSIGNED_BYTE, data);
+    glReadPixels(left, windowH - bottom, right - left, bottom - top, GL_BGRA, GL_UNSIGNED_BYTE,
+                 data);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
   }
-  for (int upper = 0, lower = h - 1; upper < lower; upper++, lower--)
-    std::swap_ranges(data + upper * row, data + (upper + 1) * row, data + lower * row);
+}
+}  // namespace
+
+void ofImage::grabScreen(int x, int y, int w, int h) {
+  grabScreen(x, y, w, h, ofPixelOrder::Packed);
+}
+
+void ofImage::grabScreen(int x, int y, int w, int h, ofPixelOrder order) {
+  if (w <= 0 || h <= 0) return;
+  if (order == ofPixelOrder::WindowOrder) {
+    readWindow(pixels_, x, y, w, h);
+  } else {
+    // Read in the fast order, then turned over and converted row by row.
+    static ofPixels window;
+    readWindow(window, x, y, w, h);
+    if (pixels_.getWidth() != w || pixels_.getHeight() != h || pixels_.getNumChannels() != 3 ||
+        pixels_.getOrder() != ofPixelOrder::Packed)
+      pixels_.allocate(w, h, 3);
+    const unsigned char* source = window.getPixels();
+    unsigned char* data = pixels_.getPixels();
+    for (int row = 0; row < h; row++)
+      ofWindowRowToRgb(source + static_cast<size_t>(h - 1 - row) * w * 4,
+                       data + static_cast<size_t>(row) * w * 3, w);
+  }
   width = w;
   height = h;
   type = OF_IMAGE_COLOR;
@@ -119,8 +149,13 @@ void ofImage::setFromPixels(const unsigned char* pixels, int w, int h, ofImageTy
 
 void ofImage::syncTexture() {
   if (!textureDirty_ || !pixels_.isAllocated()) return;
-  texture_.loadData(pixels_.getPixels(), pixels_.getWidth(), pixels_.getHeight(),
-                    glFormatFor(pixels_.getNumChannels()));
+  if (pixels_.getOrder() == ofPixelOrder::WindowOrder) {
+    ofPixels rgb = pixels_.packed();
+    texture_.loadData(rgb.getPixels(), rgb.getWidth(), rgb.getHeight(), GL_RGB);
+  } else {
+    texture_.loadData(pixels_.getPixels(), pixels_.getWidth(), pixels_.getHeight(),
+                      glFormatFor(pixels_.getNumChannels()));
+  }
   textureDirty_ = false;
 }
 

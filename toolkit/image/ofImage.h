@@ -33,6 +33,9 @@ class ofImage {
   // Copies the window rectangle (x, y, w, h), origin top left, into the
   // pixels as RGB. No texture work: a grab that is drawn uploads then.
   void grabScreen(int x, int y, int w, int h);
+  // The same with the pixels left in the given order: WindowOrder saves the
+  // conversion for a consumer that converts as it copies (the recorder).
+  void grabScreen(int x, int y, int w, int h, ofPixelOrder order);
   void setFromPixels(const unsigned char* pixels, int w, int h, ofImageType type);
 
   unsigned char* getPixels() { return pixels_.getPixels(); }

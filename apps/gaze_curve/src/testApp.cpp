@@ -63,9 +63,10 @@ void testApp::addCurvePoint() {
   curvePointCount++;
 }
 
-void testApp::draw() {
-  int W = ofGetWidth(), H = ofGetHeight();
-
+namespace {
+// Steps 1 to 3 of draw: grid lines every 20 px and a dot at every crossing,
+// the dots in the fill mode in force.
+void drawGrid(int W, int H) {
   for (int x = 0; x < W; x += 20) {
     ofSetLineWidth(1.0);
     ofSetColor(245, 245, 245);
@@ -78,6 +79,46 @@ void testApp::draw() {
       ofCircle(x, y, 1.0);
     }
   }
+}
+}  // namespace
+
+void testApp::drawGridPaper(int W, int H) {
+  ofFbo& paper = gridPaper[ofGetFill() ? 1 : 0];
+  ofColor& paperBackground = gridPaperBackground[ofGetFill() ? 1 : 0];
+  ofColor background = ofGetBackground();
+  if (W <= 0 || H <= 0) return drawGrid(W, H);
+  if (!paper.isAllocated() || paper.getWidth() != W || paper.getHeight() != H ||
+      !(paperBackground == background)) {
+    paper.allocate(W, H);
+    if (!paper.isAllocated()) return drawGrid(W, H);  // no off-screen buffer: as before
+    // The window's own viewport and projection, so that every line and dot
+    // covers the pixels it covers in the window.
+    paper.begin(false);
+    ofClear(background.r, background.g, background.b, background.a);
+    drawGrid(W, H);
+    paper.end();
+    paperBackground = background;
+  } else {
+    // The drawing state the grid leaves behind.
+    ofSetLineWidth(1.0);
+    ofSetColor(230, 230, 230);
+  }
+  // The paper covers the whole window, background included: one copy,
+  // pixel for pixel.
+  GLint readBuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, paper.getFbo());
+  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+}
+
+void testApp::draw() {
+  int W = ofGetWidth(), H = ofGetHeight();
+
+  // The grid is the same in every frame of one window size and fill mode:
+  // drawn anew each frame, its 5,760 dots at full screen held the program
+  // far below its frame rate.
+  drawGridPaper(W, H);
 
   ofNoFill();
   ofSetLineWidth(5.0);

@@ -25,6 +25,9 @@ class testApp : public ofBaseApp {
   // Stores the delayed gaze position as the next curve point, unless the
   // array is full (its last element stays free: draw reads it).
   void addCurvePoint();
+  // Steps 1 to 3 of draw (grid lines and dots) for a W x H window, from a
+  // copy drawn once per window size and fill mode.
+  void drawGridPaper(int W, int H);
 
   ofxVectorGraphics vectorDrawing;
   ofPoint curvePoints[2000];
@@ -40,4 +43,9 @@ class testApp : public ofBaseApp {
   bool recording;
   ofImage screenGrab;
   ofQtSaver movieSaver;
+
+  // The grid paper with background, dots outlined [0] or filled [1], and the
+  // background colour each was drawn on.
+  ofFbo gridPaper[2];
+  ofColor gridPaperBackground[2];
 };

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <GL/glew.h>
+#include <GL/glx.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "gaze_test_support.h"
 #include "ofAppTestRunner.h"
@@ -131,6 +135,76 @@ TEST_F(GazeCurve, ReadsGazeMessagesAsTheProgramExpects) {
     EXPECT_EQ(app->gazeState, c.state) << c.what;
     EXPECT_FALSE(app->oscReceiver.hasWaitingMessages()) << c.what;
   }
+}
+
+// The size of the window's drawable as the X server has it.
+std::pair<int, int> drawableSize() {
+  unsigned w = 0, h = 0;
+  glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_WIDTH, &w);
+  glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_HEIGHT, &h);
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+// Steps 1 to 3 of draw as the program drew them in every frame before its
+// grid paper was kept: the reference for the pixels.
+void drawGridDirectly(int W, int H) {
+  for (int x = 0; x < W; x += 20) {
+    ofSetLineWidth(1.0);
+    ofSetColor(245, 245, 245);
+    ofLine(x, 0, x, H);
+  }
+  for (int y = 0; y < H; y += 20) ofLine(0, y, W, y);
+  for (int y = 0; y < H; y += 20)
+    for (int x = 0; x < W; x += 20) {
+      ofSetColor(230, 230, 230);
+      ofCircle(x, y, 1.0);
+    }
+}
+
+TEST_F(GazeCurve, KeptGridPaperShowsThePixelsOfTheGridDrawnDirectly) {
+  // The window after one frame whose draw starts in the given fill mode
+  // (filled: the first frame, or after a pointer marker), against the
+  // window cleared and the grid drawn directly in that mode. No curve
+  // shows, so the window is the grid paper alone.
+  auto compare = [&](bool filled, const char* what) {
+    SCOPED_TRACE(what);
+    filled ? ofFill() : ofNoFill();
+    runner.frame(1);
+    auto kept = runner.pixels();
+    ofSetupScreen();
+    ofClear(255, 255, 255, 255);
+    filled ? ofFill() : ofNoFill();
+    drawGridDirectly(runner.width(), runner.height());
+    glFinish();
+    EXPECT_TRUE(kept == runner.pixels()) << runner.width() << " x " << runner.height();
+  };
+  // (On llvmpipe the 2 px dots come out alike in both modes; the papers
+  // are kept apart all the same, as another renderer may differ.)
+  compare(false, "outlined dots, drawn into the paper");
+  compare(false, "outlined dots, from the paper");
+  compare(true, "filled dots, drawn into the paper");
+  compare(false, "outlined again, from its paper");
+  compare(true, "filled again, from its paper");
+
+  // A new size: frames run in one mode until the window has it (GL takes
+  // the new size of the drawable a frame or two later), so that the
+  // paper of the other mode is drawn anew for the comparison.
+  auto resize = [&](int w, int h, bool settleFilled) {
+    ofSetWindowShape(w, h);
+    settleFilled ? ofFill() : ofNoFill();
+    runner.frame(1);
+    for (int i = 0; i < 100 && drawableSize() != std::make_pair(w, h); i++) runner.frame(1);
+    ASSERT_EQ(drawableSize(), std::make_pair(w, h));
+    settleFilled ? ofFill() : ofNoFill();
+    runner.frame(2);
+  };
+  resize(800, 600, true);
+  compare(false, "outlined after a resize, drawn into its paper");
+  compare(true, "filled after a resize, from its paper");
+  resize(1024, 768, false);
+  compare(true, "filled back at the first size, drawn into its paper");
+  compare(false, "outlined back at the first size, from its paper");
+  ASSERT_EQ(runner.width(), 1024);
 }
 
 TEST_F(GazeCurve, CurveShowsFromTheThirdPointBetweenSecondAndLast) {

@@ -1,0 +1,122 @@
+// The grab step reads the window in the renderer's fast order and the
+// recorder turns and converts it in its copy: the frame handed to the
+// compressor must be the window, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <memory>
+#include <vector>
+
+#include "draw_app.h"
+#include "ofAppTestRunner.h"
+#include "ofMain.h"
+#include "ofQtSaver.h"
+#include "ofRecordingControls.h"
+#include "temp_folder.h"
+
+namespace {
+
+// A picture in which every row and column differs and no two channels
+// agree: a turned, shifted or channel-swapped copy cannot pass.
+void drawPattern() {
+  int w = ofGetWidth(), h = ofGetHeight();
+  glBegin(GL_QUADS);
+  glColor3f(1, 0, 0.2f);
+  glVertex2f(0, 0);
+  glColor3f(0.1f, 0.9f, 0);
+  glVertex2f(w, 0);
+  glColor3f(0, 0.3f, 1);
+  glVertex2f(w, h);
+  glColor3f(0.8f, 0.6f, 0.4f);
+  glVertex2f(0, h);
+  glEnd();
+  ofSetColor(255, 255, 0);
+  ofRect(5, 3, 1, 1);  // single pixels near a corner
+  ofSetColor(0, 255, 255);
+  ofRect(w - 2, h - 1, 1, 1);
+}
+
+// The window as GL reads it in RGB, turned to top row first: the reference,
+// read without the toolkit's grab.
+std::vector<unsigned char> windowRgb(int w, int h) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  std::vector<unsigned char> top(rgb.size());
+  for (int y = 0; y < h; y++)
+    std::copy_n(&rgb[static_cast<size_t>(h - 1 - y) * w * 3], w * 3, &top[static_cast<size_t>(y) * w * 3]);
+  return top;
+}
+
+// The frame picture the recorder filled first after opening (its frame
+// pictures are taken in turn, the first one first), rows packed.
+std::vector<unsigned char> firstFramePicture(ofQtSaver& saver) {
+  PixMapHandle pixMap = GetGWorldPixMap(saver.frameWorld);
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pixMap));
+  long stride = (**pixMap).rowBytes & 0x3FFF;
+  std::vector<unsigned char> rgb;
+  for (int y = 0; y < saver.frameHeight; y++)
+    rgb.insert(rgb.end(), base + y * stride, base + y * stride + saver.frameWidth * 3);
+  return rgb;
+}
+
+}  // namespace
+
+TEST(WindowFrame, RecordedFrameIsTheWindowPixelForPixel) {
+  // Odd widths leave the converter a tail of pixels in each row.
+  const std::pair<int, int> sizes[] = {{333, 211}, {1024, 768}, {7, 5}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    TempFolder folder;
+    auto* app = new DrawApp;
+    app->onDraw = drawPattern;
+    ofAppTestRunner runner(app, w, h);
+    runner.frame(2);
+    ASSERT_EQ(runner.width(), w);
+    ofQtSaver saver;
+    saver.openMovie(w, h, folder / "test.mov");
+    ASSERT_TRUE(saver.isOpen);
+    ofImage grab;
+    ofGrabStep(true, grab, saver);
+    std::vector<unsigned char> frame = firstFramePicture(saver);
+    std::vector<unsigned char> window = windowRgb(w, h);
+    EXPECT_TRUE(frame == window);
+    // The picture keeps the window too, as the toolkit reads it out.
+    EXPECT_EQ(grab.getColor(5, 3), ofColor(255, 255, 0, 255));
+    EXPECT_EQ(grab.getColor(w - 2, h - 1), ofColor(0, 255, 255, 255));
+    // And a grab in the toolkit's own order gives the same pixels.
+    ofImage rgbGrab;
+    rgbGrab.grabScreen(0, 0, w, h);
+    EXPECT_TRUE(std::equal(window.begin(), window.end(), rgbGrab.getPixels()));
+    saver.closeMovie();
+  }
+}
+
+TEST(WindowFrame, GrabOfAnotherSizeIsScaledTheRightWayUp) {
+  // After 'x' the window changes size: the grab is scaled to the movie's
+  // frame, still top row first.
+  TempFolder folder;
+  auto* app = new DrawApp;
+  app->onDraw = [] {
+    ofSetColor(255, 0, 0);
+    ofRect(0, 0, ofGetWidth(), ofGetHeight() / 2);  // top half red
+    ofSetColor(0, 0, 255);
+    ofRect(0, ofGetHeight() / 2, ofGetWidth(), ofGetHeight());
+  };
+  ofAppTestRunner runner(app, 400, 300);
+  runner.frame(2);
+  ofQtSaver saver;
+  saver.openMovie(200, 100, folder / "test.mov");
+  ofImage grab;
+  ofGrabStep(true, grab, saver);
+  std::vector<unsigned char> frame = firstFramePicture(saver);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = &frame[(static_cast<size_t>(y) * 200 + x) * 3];
+    return ofColor(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(at(100, 10), ofColor(255, 0, 0));
+  EXPECT_EQ(at(100, 90), ofColor(0, 0, 255));
+  saver.closeMovie();
+}
