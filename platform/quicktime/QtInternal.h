@@ -37,4 +37,7 @@ int writeMovieIndex(Movie movie);
 // the last one is the index interval old. The seconds until it is next due,
 // or a negative value while no sample is missing from it.
 double keepIndexCurrent(Movie movie);
+// The size the movie's index has now, told from its tables' counts without
+// building it (what a sample is written against); -1 for no movie.
+int64_t movieIndexSize(Movie movie);
 }  // namespace qt

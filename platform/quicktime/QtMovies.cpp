@@ -286,6 +286,11 @@ int writeMovieIndex(Movie theMovie) {
   return movie ? writeIndex(*movie) : EBADF;
 }
 
+int64_t movieIndexSize(Movie theMovie) {
+  QtMovie* movie = liveMovie(theMovie);
+  return movie ? indexSizeNow(*movie) : -1;
+}
+
 double keepIndexCurrent(Movie theMovie) {
   QtMovie* movie = liveMovie(theMovie);
   double interval = indexInterval;
