@@ -189,7 +189,8 @@ class ofQtSaverWorker {
     lock.lock();
     indexDue_ = due >= 0;
     if (indexDue_)
-      indexAt_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
+      indexAt_ =
+          now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
   }
 
   // The frame at the front of the queue, done with the lock released.

@@ -299,7 +299,8 @@ TEST(MovieRecorder, SecondRecorderOfAFileFailsAtOpeningAndLeavesTheFirstAlone) {
     std::string path = dir / "test.mov";
     ofQtSaver first;
     first.openMovie(128, 64, path);
-    for (int i = 0; i < 10; i++) first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
+    for (int i = 0; i < 10; i++)
+      first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
 
     std::string printed;
     bool stayedClosed = false;
@@ -312,7 +313,8 @@ TEST(MovieRecorder, SecondRecorderOfAFileFailsAtOpeningAndLeavesTheFirstAlone) {
         dup2(fds[1], 1);
         ofQtSaver second;
         second.openMovie(128, 64, path);
-        for (int i = 0; i < 5; i++) second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
+        for (int i = 0; i < 5; i++)
+          second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
         second.closeMovie();
         std::fflush(stdout);
         _exit(second.isOpen || second.fileRefNum != 0 ? 1 : 0);
@@ -329,7 +331,8 @@ TEST(MovieRecorder, SecondRecorderOfAFileFailsAtOpeningAndLeavesTheFirstAlone) {
       ofQtSaver second;
       Console console;
       second.openMovie(128, 64, path);
-      for (int i = 0; i < 5; i++) second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
+      for (int i = 0; i < 5; i++)
+        second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
       second.closeMovie();
       printed = console.text();
       stayedClosed = !second.isOpen && second.fileRefNum == 0;
@@ -337,7 +340,8 @@ TEST(MovieRecorder, SecondRecorderOfAFileFailsAtOpeningAndLeavesTheFirstAlone) {
     EXPECT_EQ(printed, "CreateMovieFile failed -47\ngot to bail somehows \n");
     EXPECT_TRUE(stayedClosed);
 
-    for (int i = 10; i < 20; i++) first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
+    for (int i = 10; i < 20; i++)
+      first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
     first.closeMovie();
     auto decoded = decodeFrames(path, 128, 64);
     ASSERT_EQ(decoded.size(), 20u);

@@ -441,7 +441,8 @@ namespace {
 // A small file system at `folder`, for this (child) process alone: a tmpfs
 // in a mount namespace of its own, gone with the process.
 bool mountSmall(const std::string& folder, const char* options) {
-  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
 }
 
@@ -471,7 +472,8 @@ void consoleTo(const std::string& file) {
 
 int countLines(const std::string& text, const std::string& line) {
   int n = 0;
-  for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1))
+  for (size_t at = text.find(line + "\n"); at != std::string::npos;
+       at = text.find(line + "\n", at + 1))
     n += at == 0 || text[at - 1] == '\n';
   return n;
 }

@@ -85,9 +85,11 @@ bool ofWholeFile::open(const std::string& path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; attempt++) {
     unsigned long tag = (static_cast<unsigned long>(getpid()) * 7919u + ++counter * 104729u +
-                         static_cast<unsigned long>(std::clock())) % 2176782336ul;  // 36^6
+                         static_cast<unsigned long>(std::clock())) %
+                        2176782336ul;  // 36^6
     std::string candidate = stem;
-    for (int i = 0; i < 6; i++, tag /= 36) candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+    for (int i = 0; i < 6; i++, tag /= 36)
+      candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
     // The mode a new file gets from the process's umask, as fopen gives.
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
