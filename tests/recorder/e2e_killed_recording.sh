@@ -1,9 +1,11 @@
 #!/bin/bash
-# A recording outlives its process: pointer_rays (60 frames a second) killed
-# with SIGKILL after 4 s of recording leaves a movie that ffprobe, GStreamer
-# and mediainfo read, holding at least the frames up to one second before the
-# kill. The frame rate is taken from a run of the same length ended by
-# SIGTERM, whose finished movie holds every frame.
+# A recording outlives its process: pointer_rays killed with SIGKILL after
+# 4 s of recording leaves a movie that ffprobe, GStreamer and mediainfo
+# read, holding every frame that its index named one second before the kill,
+# and more: the index moved on in that last second. A copy of the movie
+# taken a second before the kill tells what was indexed then, whatever frame
+# rate the machine gives the program. A run of the same length ended by
+# SIGTERM, whose finished movie holds every frame, gives the bound above.
 # Usage: e2e_killed_recording.sh POINTER_RAYS_EXECUTABLE
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"
@@ -20,7 +22,10 @@ record_for() {  # record_for SECONDS SIGNAL: prints the frames of the movie left
   focus_window
   xdotool mousemove --sync 400 300
   xdotool key x
-  sleep "$1"  # the recording's length, which the frame counts compare
+  wait_until 30 has_frames "$movie" 1 || fail "no frames recorded"
+  sleep "$(($1 - 1))"  # the recording, up to a second before its end
+  cp "$movie" "$E2E_TMP/$2-before.mov"
+  sleep 1  # the recording's last second
   kill -"$2" "$PROGRAM_PID"
   wait_for_exit "$PROGRAM_PID" 10 || fail "pointer_rays did not end on $2"
   [[ ! -s "$E2E_TMP/out" ]] || fail "console: $(cat "$E2E_TMP/out")"
@@ -30,8 +35,9 @@ record_for() {  # record_for SECONDS SIGNAL: prints the frames of the movie left
 
 whole="$(record_for 4 TERM)"
 killed="$(record_for 4 KILL)"
-# Frames up to one second before the kill: three seconds' worth of the four.
-owed=$((whole * 3 / 4))
-echo "4 s of recording: $whole frames ended by SIGTERM, $killed kept after SIGKILL (at least $owed owed)"
-((killed >= owed)) || fail "SIGKILL left $killed frames, fewer than the $owed up to a second before"
-((killed <= whole + whole / 8)) || fail "SIGKILL left $killed frames, more than were recorded"
+owed="$(readers_agree "$E2E_TMP/KILL-before.mov" 1024 768)"
+echo "4 s of recording: $whole frames ended by SIGTERM; $killed kept after SIGKILL, $owed indexed a second before it"
+((killed > owed)) || fail "SIGKILL left $killed frames, not more than the $owed indexed a second before"
+# the SIGTERM run's length at the machine's rate then, with room for a
+# machine that ran the second faster
+((killed <= whole * 2)) || fail "SIGKILL left $killed frames, more than were recorded"
