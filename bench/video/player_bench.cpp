@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
@@ -19,27 +20,26 @@
 namespace {
 std::string movie() { return std::string(SUITE_SOURCE_DIR) + "/apps/video_viewing/bin/data/mov/movie1.mp4"; }
 
+// A four-second Motion-JPEG movie of the given size in full range, as the
+// recorder writes them, made once per run and removed at exit.
+std::string motionJpegMovie(const std::string& kind, const std::string& size) {
+  std::string file = "/tmp/bench_video_" + kind + "_" + std::to_string(getpid()) + ".mov";
+  std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=" + size +
+                        ":r=30:d=4 -c:v mjpeg -q:v 4 -pix_fmt yuvj420p '" + file + "'";
+  if (std::system(command.c_str()) != 0) return std::string();
+  static std::vector<std::string> made;
+  if (made.empty()) std::atexit([] { for (const std::string& f : made) std::remove(f.c_str()); });
+  made.push_back(file);
+  return file;
+}
+
 std::string wideMovie() {
-  static const std::string path = [] {
-    std::string file = "/tmp/bench_video_wide_" + std::to_string(getpid()) + ".mov";
-    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=16400x32:r=30:d=4 "
-                          "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p '" + file + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    std::atexit([] { std::remove(("/tmp/bench_video_wide_" + std::to_string(getpid()) + ".mov").c_str()); });
-    return file;
-  }();
+  static const std::string path = motionJpegMovie("wide", "16400x32");
   return path;
 }
 
 std::string recordedMovie() {
-  static const std::string path = [] {
-    std::string file = "/tmp/bench_video_recorded_" + std::to_string(getpid()) + ".mov";
-    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=1024x607:r=30:d=4 "
-                          "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p '" + file + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    std::atexit([] { std::remove(("/tmp/bench_video_recorded_" + std::to_string(getpid()) + ".mov").c_str()); });
-    return file;
-  }();
+  static const std::string path = motionJpegMovie("recorded", "1024x607");
   return path;
 }
 

@@ -9,16 +9,7 @@
 # (root, or an unprivileged user namespace where the kernel allows one), so
 # the real data folder is never touched and nothing is left mounted.
 # Usage: e2e_full_disk.sh POINTER_RAYS_EXECUTABLE
-if [[ -z "${E2E_FULL_DISK_NAMESPACE:-}" ]]; then
-  export E2E_FULL_DISK_NAMESPACE=1
-  if [[ "$(id -u)" == 0 ]]; then
-    exec unshare --mount --propagation private bash "$0" "$@"
-  elif unshare --map-root-user --mount true 2>/dev/null; then
-    exec unshare --map-root-user --mount --propagation private bash "$0" "$@"
-  fi
-  echo "SKIPPED: mounting a small file system needs root or user namespaces (CI runs as root)"
-  exit 77
-fi
+source "$SUITE_SOURCE_DIR/tests/support/own_mount_namespace.sh"
 
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 source "$SUITE_SOURCE_DIR/tests/recorder/recording_lib.sh"

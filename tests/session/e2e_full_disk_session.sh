@@ -9,16 +9,7 @@
 #
 # The small file system lives in a mount namespace of this script's own, as
 # in the recorder's full-disk test. Usage: e2e_full_disk_session.sh
-if [[ -z "${E2E_FULL_DISK_NAMESPACE:-}" ]]; then
-  export E2E_FULL_DISK_NAMESPACE=1
-  if [[ "$(id -u)" == 0 ]]; then
-    exec unshare --mount --propagation private bash "$0" "$@"
-  elif unshare --map-root-user --mount true 2>/dev/null; then
-    exec unshare --map-root-user --mount --propagation private bash "$0" "$@"
-  fi
-  echo "SKIPPED: mounting a small file system needs root or user namespaces (CI runs as root)"
-  exit 77
-fi
+source "$SUITE_SOURCE_DIR/tests/support/own_mount_namespace.sh"
 
 source "$SUITE_SOURCE_DIR/tests/support/e2e_lib.sh"
 start_xvfb 1024x768

@@ -12,15 +12,8 @@ source "$SUITE_SOURCE_DIR/tests/support/sound_lib.sh"
 start_xvfb 1280x1024
 use_wave_output
 use_clock_log
-copy_program video_viewing
-copy="$(dirname "$PROGRAM")"
-# The session folder is made in the built data folder's records/: the copy
-# sees it there.
-records="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data/records"
-rm -rf "$copy/data/records"
-ln -s "$records" "$copy/data/records"
 name="snd$$"
-trap 'rm -rf "$records/$name"; e2e_cleanup' EXIT
+copy_with_built_records "$name"
 
 # Four seconds each, flashes and pauses at 0.5 s and 1.5 s for 0.2 s.
 freqs=(440 660 330)

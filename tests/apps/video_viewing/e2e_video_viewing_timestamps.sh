@@ -13,13 +13,8 @@ source "$SUITE_SOURCE_DIR/tests/support/sound_lib.sh"
 start_xvfb 1280x1024
 use_wave_output
 use_clock_log
-copy_program video_viewing
-copy="$(dirname "$PROGRAM")"
-records="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data/records"
-rm -rf "$copy/data/records"
-ln -s "$records" "$copy/data/records"
 name="stamps$$"
-trap 'rm -rf "$records/$name"; e2e_cleanup' EXIT
+copy_with_built_records "$name"
 
 picture() { echo "color=c=black:s=320x192:r=30:d=$1,drawbox=c=white:t=fill:enable='$2'"; }
 tone() { echo "aevalsrc='if($3,0,0.7*sin(2*PI*$2*t))':s=44100:d=$1"; }

@@ -73,3 +73,15 @@ for at in range(0, len(data) - 63, 64):
     bright = now
 print(runs)'
 }
+
+# copy_with_built_records NAME: a copy of video_viewing (PROGRAM) whose
+# records/ is the built data folder's, so the session NAME's folder is made
+# there; it is removed when the script ends. Sets copy and records.
+copy_with_built_records() {
+  copy_program video_viewing
+  copy="$(dirname "$PROGRAM")"
+  records="$SUITE_SOURCE_DIR/apps/video_viewing/bin/data/records"
+  rm -rf "$copy/data/records"
+  ln -s "$records" "$copy/data/records"
+  trap "rm -rf '$records/$1'; e2e_cleanup" EXIT
+}
