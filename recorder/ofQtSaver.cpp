@@ -3,11 +3,19 @@
 // is made on the caller's thread; compression and writing run on the
 // recorder's worker, in the order of the frames, with at most
 // kFramesInFlight of them copied and not yet written. Closing waits for
-// every frame. The movie file is readable all along (the QuickTime layer
-// keeps its index current), and becomes an ordinary finished movie when it
-// is closed.
+// every frame. The movie file is readable all along: the QuickTime layer
+// keeps its index current while frames come, and the worker has it written
+// when they stop (a modal box, a stalled frame loop) with frames missing
+// from it. It becomes an ordinary finished movie when it is closed. While it
+// is open, no other recorder of this or another process can open it.
 #include "ofQtSaver.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "QtInternal.h"
 #include "ofUtils.h"
 
 // Every message goes out at once: a researcher watches the console while
@@ -46,6 +55,19 @@ std::set<ofQtSaver*>& openRecorders() {
   return recorders;
 }
 
+// Makes the movie file exist and be empty, unless another recorder is
+// writing it: that movie is left as it is, and the file step that follows
+// tells why. Failures show in the steps that follow.
+void emptyMovieFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+    if (::ftruncate(fd, 0) != 0) {
+    }
+  }
+  ::close(fd);  // and the lock with it
+}
+
 void noteOpen(ofQtSaver* saver, bool open) {
   static std::once_flag atExit;
   std::lock_guard<std::mutex> lock(openLock());
@@ -63,13 +85,18 @@ void noteOpen(ofQtSaver* saver, bool open) {
 // picture and submits it; the worker compresses it into the one compressed
 // buffer and adds it to the media, in submission order. Failure messages
 // are kept, in frame order, for the caller to print on its own thread, so
-// that they never fall inside a line the program is printing.
+// that they never fall inside a line the program is printing. Between
+// frames the worker keeps the movie's index current: frames written are
+// in it within the index interval, whether more frames come or not. The
+// worker alone uses the movie while it runs.
 class ofQtSaverWorker {
  public:
+  using Clock = std::chrono::steady_clock;
+
   ofQtSaverWorker(const Rect& rect, Handle compressed, ImageDescriptionHandle description,
-                  Media media, std::vector<GWorldPtr> worlds)
-      : rect_(rect), compressed_(compressed), description_(description), media_(media),
-        worlds_(std::move(worlds)) {
+                  Movie movie, Media media, std::vector<GWorldPtr> worlds)
+      : rect_(rect), compressed_(compressed), description_(description), movie_(movie),
+        media_(media), worlds_(std::move(worlds)) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
     // Without a thread of its own (none to be had) every frame is done on
     // the caller's thread as it is submitted.
@@ -140,11 +167,30 @@ class ofQtSaverWorker {
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    auto ready = [this] { return !queue_.empty() || stopping_; };
     for (;;) {
-      changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (!indexDue_) {
+        changed_.wait(lock, ready);
+      } else if (!changed_.wait_until(lock, indexAt_, ready)) {
+        keepIndex(lock);
+        continue;
+      }
       if (queue_.empty()) return;
       doFront(lock);
     }
+  }
+
+  // Has the index written if it is due, and notes when it is due next;
+  // done with the lock released.
+  void keepIndex(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    double due = qt::keepIndexCurrent(movie_);
+    auto now = Clock::now();
+    lock.lock();
+    indexDue_ = due >= 0;
+    if (indexDue_)
+      indexAt_ =
+          now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
   }
 
   // The frame at the front of the queue, done with the lock released.
@@ -162,6 +208,7 @@ class ofQtSaverWorker {
       lastResult_ = result;
       hasResult_ = true;
       messages_ += message;
+      keepIndex(lock);
     }
     queue_.pop_front();
     free_.push_back(job.slot);
@@ -192,6 +239,7 @@ class ofQtSaverWorker {
   const Rect rect_;
   const Handle compressed_;
   const ImageDescriptionHandle description_;
+  const Movie movie_;
   const Media media_;
   const std::vector<GWorldPtr> worlds_;
 
@@ -204,6 +252,8 @@ class ofQtSaverWorker {
   std::string messages_;
   OSErr lastResult_ = noErr;
   bool hasResult_ = false;
+  bool indexDue_ = false;  // frames written are missing from the index
+  Clock::time_point indexAt_;
   std::thread thread_;
 };
 
@@ -323,9 +373,7 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   bool pathFits = filePath.size() < kPathBufferSize;
   // The file exists and is empty from here on; failures show in the steps
   // below. A path the next step refuses is left alone.
-  if (pathFits) {
-    if (FILE* f = std::fopen(filePath.c_str(), "wb")) std::fclose(f);
-  }
+  if (pathFits) emptyMovieFile(filePath);
 
   char pathBuffer[kPathBufferSize];
   if (pathFits) {
@@ -412,7 +460,7 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
   std::vector<GWorldPtr> worlds{frameWorld};
   worlds.insert(worlds.end(), extraWorlds.begin(), extraWorlds.end());
   worker = std::make_unique<ofQtSaverWorker>(frameRect, compressedHandle, frameDescription,
-                                             mediaRef, worlds);
+                                             movieRef, mediaRef, worlds);
   isOpen = true;
   noteOpen(this, true);
 }
@@ -430,6 +478,9 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
   if (worker && worker->compressionFailed()) {
     SetGWorld(previousPort, previousDevice);
     releaseFrameObjects();
+    // The worker kept the index current; the frames it wrote last go into
+    // it now.
+    qt::writeMovieIndex(movieRef);
   }
   if (!worker || !frameWorld || !compressedHandle || !frameDescription) return;
   // The pixels of an empty image: there is no frame to add.
@@ -479,10 +530,12 @@ void ofQtSaver::closeMovie() {
   isOpen = false;
   noteOpen(this, false);
 
-  // Every frame appended is in the movie before it is finished.
+  // Every frame appended is in the movie before it is finished, and the
+  // worker is gone before this thread uses the movie.
   if (worker) {
     worker->drain();
     reportWorker();
+    worker.reset();
   }
 
   EndMediaEdits(mediaRef);

@@ -129,8 +129,8 @@ void ofWriteSessionNotes(const std::string& folderWord, const std::string& sessi
                          const std::string& notes) {
   std::string path = ofToDataPath(
       folderWord + "/" + sessionName + "/notes_" + sessionName + ".txt", false);
-  ofFile file(path, ofFile::ReadOnly, false);
-  file.create();
+  // Written whole or not at all: no empty file is made ahead of the notes,
+  // which a full disk would leave behind.
   ofBuffer buffer;
   buffer.set(notes.c_str(), notes.size());
   ofBufferToFile(path, buffer, false);

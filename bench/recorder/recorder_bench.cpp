@@ -22,6 +22,7 @@
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
 #include "QtInternal.h"
+#include "QtMovieFile.h"
 #include "ofQtSaver.h"
 #include "ofRecordingControls.h"
 #include "testApp.h"
@@ -198,10 +199,14 @@ double indexIntervalOfThirtyFrames() {
 // Three minutes of frames at 60 a second, pointer_rays' window at 1024 x 768
 // and quality 768, from the first appendFrame to the end of closeMovie; with
 // the index written as a recording writes it (range 1) or only at the close.
+// With a first slot of 4 KiB (range 2) instead of the usual one, the index
+// moves to larger rooms three times within the recording, as an hour-long
+// one's does.
 void LongRecording(benchmark::State& state) {
   const int count = 3 * 60 * 60;
   const auto& frames = framesOf(1024, 768, kWindow);
   double interval = state.range(0) ? indexIntervalOfThirtyFrames() : 0;
+  qt::MovieFile::setFirstSlot(state.range(1));
   for (auto _ : state) {
     qt::setIndexInterval(interval);
     ofQtSaver saver;
@@ -215,6 +220,7 @@ void LongRecording(benchmark::State& state) {
     state.SetIterationTime(took.count() / count);
   }
   qt::setIndexInterval(0.5);
+  qt::MovieFile::setFirstSlot(0);
   state.counters["index_every_s"] = interval;
   state.SetItemsProcessed(state.iterations());
 }
@@ -302,7 +308,8 @@ BENCHMARK(BareTurboJpeg)->Apply(repeated)->UseRealTime();
 BENCHMARK(FfmpegMjpeg)->Apply(commandLineRuns);
 BENCHMARK(FfmpegMjpeg420)->Apply(commandLineRuns);
 BENCHMARK(GrabAndAppend)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LongRecording)->Arg(0)->Arg(1)->ArgName("indexed")->UseManualTime()->Iterations(1)
+BENCHMARK(LongRecording)->Args({0, 0})->Args({1, 0})->Args({1, 4096})
+    ->ArgNames({"indexed", "first_slot"})->UseManualTime()->Iterations(1)
     ->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexOfAnHour)->Arg(60)->Arg(120)->ArgName("fps")->Unit(benchmark::kMillisecond);
 
@@ -356,10 +363,13 @@ int main(int argc, char** argv) {
       }
   std::printf("  grab + appendFrame, pointer_rays 1024x768 q768: %.1f (>= 120)\n",
               find("GrabAndAppend"));
-  double plain = find("LongRecording/indexed:0"), indexed = find("LongRecording/indexed:1");
+  double plain = find("LongRecording/indexed:0/first_slot:0"),
+         indexed = find("LongRecording/indexed:1/first_slot:0"),
+         moving = find("LongRecording/indexed:1/first_slot:4096");
   std::printf("  three minutes' frames (10800), pointer_rays 1024x768 q768: %.1f without the index"
               " while recording, %.1f with it every 30 frames: %.1f%% slower (<= 5%%)\n",
               plain, indexed, indexed > 0 ? (plain / indexed - 1) * 100 : 0);
+  std::printf("  the same with the index moving to larger rooms three times: %.1f\n", moving);
   for (int fps : {60, 120}) {
     double perSecond = find("IndexOfAnHour/fps:" + std::to_string(fps));
     std::printf("  one write of the index of an hour at %d frames a second (%d samples): %.2f ms"

@@ -32,4 +32,12 @@ namespace qt {
 void setIndexInterval(double seconds);
 // Writes the movie's index as it stands into its file: 0 or an errno value.
 int writeMovieIndex(Movie movie);
+// The index's upkeep between samples, for whoever adds them (the recorder's
+// worker): writes the index when samples written are missing from it and
+// the last one is the index interval old. The seconds until it is next due,
+// or a negative value while no sample is missing from it.
+double keepIndexCurrent(Movie movie);
+// The size the movie's index has now, told from its tables' counts without
+// building it (what a sample is written against); -1 for no movie.
+int64_t movieIndexSize(Movie movie);
 }  // namespace qt

@@ -268,6 +268,18 @@ void track(AtomWriter& w, const TrackTables& t, uint32_t id, TimeScale movieScal
 }
 }  // namespace
 
+int64_t growingBytes(const TableCounts& c) {
+  int64_t bytes = 0;
+  if (c.timed) bytes += 36;  // edts with one elst entry
+  bytes += 8 * static_cast<int64_t>(c.durationRuns);
+  if (!c.allSync && c.syncSamples < c.samples)
+    bytes += 16 + 4 * static_cast<int64_t>(c.syncSamples);
+  bytes += 12 * static_cast<int64_t>(c.chunkRuns);
+  if (c.sizesDiffer) bytes += 4 * static_cast<int64_t>(c.samples);
+  bytes += (c.wideOffsets ? 8 : 4) * static_cast<int64_t>(c.chunks);
+  return bytes;
+}
+
 std::vector<uint8_t> movieAtom(TimeScale movieScale, const std::vector<TrackTables>& tracks) {
   AtomWriter w;
   size_t total = 0;

@@ -38,4 +38,23 @@ struct TrackTables {
 
 std::vector<uint8_t> movieAtom(TimeScale movieTimeScale, const std::vector<TrackTables>& tracks);
 
+// What a track's tables hold, counted: enough to tell the size of the part
+// of its atoms that grows with its samples.
+struct TableCounts {
+  uint64_t samples = 0;
+  bool sizesDiffer = false;  // not all samples of one size: a size per sample
+  bool allSync = true;
+  uint64_t syncSamples = 0;  // listed, once not every sample is one
+  uint64_t chunks = 0;
+  uint64_t chunkRuns = 0;  // sample-to-chunk entries: chunks whose count differs from the last
+  uint64_t durationRuns = 0;
+  bool wideOffsets = false;  // a chunk starts past 4 GiB
+  bool timed = false;        // the media has a duration: the track gets its edit
+};
+
+// The bytes of a track's atoms that depend on these counts. The movie atom
+// changes size by exactly as much as this does for its tracks, so that its
+// size is known without building it.
+int64_t growingBytes(const TableCounts& counts);
+
 }  // namespace qt

@@ -3,11 +3,14 @@
 #include "QtMovieFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qt {
@@ -39,6 +42,16 @@ void freeHeader(uint8_t* p, int64_t size) {
 }
 
 int64_t roundUp(int64_t value, int64_t step) { return (value + step - 1) / step * step; }
+
+// A room that a full disk refused is asked for again at most this often:
+// each try writes up to the room's size before it fails.
+constexpr int64_t kRoomRetryNanos = 250 * 1000 * 1000;
+
+int64_t nowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::atomic<int64_t> firstSlot{0};
 std::atomic<void (*)(void*)> writeObserver{nullptr};
@@ -86,8 +99,26 @@ int MovieFile::writeZeros(int64_t offset, int64_t size) {
 
 int MovieFile::create(const char* path) {
   close();
-  int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Emptied only once it is ours: a movie another recorder is writing stays
+  // as it is. flock, not fcntl: its lock belongs to this open file, so a
+  // second recorder of the same process is refused as well.
+  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    // A file system without locks records as before, unguarded.
+    if (err == EWOULDBLOCK || err == EINTR) {
+      ::close(fd);
+      return EBUSY;
+    }
+  }
+  // As O_TRUNC would: only a regular file has a length to cut.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
   fd_ = fd;
   roomAt_ = sizeof kFileType;
   slot_ = firstSlot > 0 ? firstSlot.load() : kFirstSlot;
@@ -95,6 +126,8 @@ int MovieFile::create(const char* path) {
   mdatAt_ = roomAt_ + 2 * slot_;
   end_ = mdatAt_ + kMdatHeader;
   staleAt_ = -1;
+  roomError_ = 0;
+  roomTriedAt_ = 0;
 
   // The whole room is written, not left as a hole: its index rewrites then
   // never need space that a full disk would refuse.
@@ -114,8 +147,21 @@ int MovieFile::create(const char* path) {
   return err;
 }
 
-int MovieFile::appendSample(const uint8_t* data, size_t size, int64_t* offset) {
+int MovieFile::appendSample(const uint8_t* data, size_t size, int64_t indexSize,
+                            int64_t* offset) {
   if (fd_ < 0) return EBADF;
+  // The next room, once the index fills half of this one's slot (and not
+  // while the index has still to move into the last room taken).
+  if (!fits(2 * indexSize + 8) && staleAt_ < 0 && live_ >= 0) {
+    int64_t now = nowNanos();
+    if (roomError_ == 0 || now - roomTriedAt_ >= kRoomRetryNanos) {
+      roomTriedAt_ = now;
+      roomError_ = grow(indexSize);
+    }
+  }
+  // A sample no index could name is not written: it would be lost without
+  // a word.
+  if (!fits(indexSize)) return roomError_ ? roomError_ : ENOSPC;
   // A failed write may leave part of the sample behind; it lies past the
   // last sample, inside the open mdat, and the next sample overwrites it.
   if (int err = writeAt(end_, data, size)) return err;
@@ -130,8 +176,10 @@ int MovieFile::writeIndex(const std::vector<uint8_t>& moov) {
   if (m < 8) return EINVAL;
   // Each slot holds the index and at least the header of the free atom
   // after it.
-  if (m + 8 > slot_) {
-    if (int err = grow(moov.size())) return err;
+  // Only an index larger than the samples foretold (a tiny first slot in
+  // tests) grows here; samples take their rooms ahead.
+  if (!fits(m)) {
+    if (int err = grow(m)) return err;
   }
   std::vector<uint8_t> bytes;
   bytes.reserve(moov.size() + 8);
@@ -180,9 +228,9 @@ int MovieFile::closeOpenMdat(int64_t end) {
 
 // A room large enough for an index of `indexSize` bytes and then some,
 // appended after the samples written so far, with a new open mdat after it.
-int MovieFile::grow(size_t indexSize) {
+int MovieFile::grow(int64_t indexSize) {
   if (staleAt_ >= 0) return EAGAIN;  // the last move is not finished yet
-  int64_t slot = std::max(4 * slot_, roundUp(2 * static_cast<int64_t>(indexSize) + 8, 4096));
+  int64_t slot = std::max(4 * slot_, roundUp(4 * indexSize + 8, 4096));
   if (slot > 0xFFFFFFF0LL / 2) return EFBIG;  // the room's free atom has a 32-bit size
   // Aligned, so that no header of the room straddles two pages.
   int64_t roomAt = roundUp(end_, 8);
@@ -196,8 +244,14 @@ int MovieFile::grow(size_t indexSize) {
   int err = writeZeros(roomAt + 8, 2 * slot - 8);
   if (!err) err = writeAt(roomAt, room, sizeof room);
   if (!err) err = writeAt(mdatAt, mdat, sizeof mdat);
-  if (!err) err = closeOpenMdat(roomAt);
-  if (err) return err;
+  if (err) {
+    // What was written of the room lies past the last sample, inside the
+    // open mdat: given back to the disk, for the samples and other files.
+    if (::ftruncate(fd_, end_) != 0) {
+    }
+    return err;
+  }
+  if (int closeErr = closeOpenMdat(roomAt)) return closeErr;
 
   // The old room's index stays in force until the new one is written.
   if (live_ == 0) {

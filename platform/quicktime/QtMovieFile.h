@@ -17,12 +17,19 @@
 // where no reader looks, and the one header write at the room's start flips
 // between "moov of A's size" and "free of one slot's size".
 //
-// An index that outgrows its slot moves to a larger room appended after the
-// data: the open mdat gets its exact size, a new room and a new open mdat
-// follow it, the new index goes into the new room, and only then the old
-// room's moov becomes free. In between the file holds two complete indexes;
-// every reader takes the first. Recordings of any length keep their index
-// current this way; a closed movie then has its moov between two mdats.
+// The index moves to a larger room appended after the data: the open mdat
+// gets its exact size, a new room and a new open mdat follow it, the new
+// index goes into the new room, and only then the old room's moov becomes
+// free. In between the file holds two complete indexes; every reader takes
+// the first. Recordings of any length keep their index current this way; a
+// closed movie then has its moov between two mdats.
+//
+// The larger room is taken ahead of need, once the index fills half of its
+// slot, so that the other half is there for the samples that follow while
+// a full disk refuses the room. A sample is written only where the index
+// that names it fits: while the next room cannot be had and the slot is
+// full, samples are refused, and the index of every sample written always
+// fits its slot, so that finishing the movie needs no new space.
 //
 // Every write is a pwrite at a fixed place. What another process reads, and
 // what the file holds after this process is killed, follows the order of the
@@ -44,14 +51,20 @@ class MovieFile {
   MovieFile& operator=(const MovieFile&) = delete;
 
   // Creates or empties the file and lays out the file type, an empty room
-  // and the open mdat. 0 or an errno value.
+  // and the open mdat. The file stays locked (an advisory lock, flock) until
+  // it is closed: EBUSY, and the file left as it is, when another writer, in
+  // this process or another, holds it. 0 or an errno value.
   int create(const char* path);
   bool isOpen() const { return fd_ >= 0; }
 
-  // Writes one sample after the last one written. On failure (a full disk)
-  // nothing counts as written and the next sample goes to the same place.
-  // 0 or an errno value; `offset` receives where the sample starts.
-  int appendSample(const uint8_t* data, size_t size, int64_t* offset);
+  // Writes one sample after the last one written, provided that an index
+  // of `indexSize` bytes, which names it and every sample before it, fits
+  // where the next index goes; takes the next room first once that index
+  // fills half of its slot. On failure (a full disk, or no room for the
+  // index that would name it) nothing counts as written and the next sample
+  // goes to the same place. 0 or an errno value; `offset` receives where the
+  // sample starts.
+  int appendSample(const uint8_t* data, size_t size, int64_t indexSize, int64_t* offset);
 
   // Makes `moovAtom` (a complete movie atom) the file's index. On failure
   // the previous index stays in force. 0 or an errno value.
@@ -78,7 +91,9 @@ class MovieFile {
   int writeAt(int64_t offset, const void* data, size_t size);
   int writeZeros(int64_t offset, int64_t size);
   int closeOpenMdat(int64_t end);
-  int grow(size_t indexSize);
+  int grow(int64_t indexSize);
+  // Whether an index of `indexSize` bytes fits the slot it goes into.
+  bool fits(int64_t indexSize) const { return indexSize + 8 <= slot_; }
 
   int fd_ = -1;
   int64_t roomAt_ = 0;   // where the current room starts
@@ -90,6 +105,10 @@ class MovieFile {
   // index is in force: where its header goes and the size of the free atom.
   int64_t staleAt_ = -1;
   int64_t staleSize_ = 0;
+  // The last failure to take the next room, and when: taken again at most
+  // every kRoomRetry seconds while it fails.
+  int roomError_ = 0;
+  int64_t roomTriedAt_ = 0;  // steady clock, nanoseconds
 };
 
 }  // namespace qt

@@ -1,9 +1,11 @@
 // The movie toolbox over a movie file of our own (QtMovieFile): samples are
 // written as they come, and the movie's index is written into the file when
 // the movie is made, when its track gets its media, at least every half
-// second while samples come, and by AddMovieResource. The file is a
-// readable movie of the samples indexed so far at every moment, so a
-// recording survives the death of its process.
+// second while samples written are missing from it (by the samples that
+// follow, or by keepIndexCurrent when none come), and by AddMovieResource.
+// The file is a readable movie of the samples indexed so far at every
+// moment, so a recording survives the death of its process. A sample is
+// written only where the index that names it has room.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -39,6 +41,10 @@ struct QtMedia {
   // one; until then every sample is.
   bool allSync = true;
   std::vector<uint32_t> syncSamples;
+  // Counted as they change, for the index's size (see qt::TableCounts).
+  bool sizesDiffer = false;
+  uint64_t chunkRuns = 0;
+  bool wideOffsets = false;
 };
 
 struct QtTrack {
@@ -53,6 +59,11 @@ struct QtMovie {
   bool sampled = false;  // a sample was written: the tracks are fixed
   std::vector<std::unique_ptr<QtTrack>> tracks;
   Clock::time_point lastIndex;  // when the index was last written
+  bool unindexed = false;       // samples written since then
+  // The size of the index last built, and of its growing part then: the
+  // index's size now follows from the tables' counts.
+  int64_t builtSize = 0;
+  int64_t builtGrowing = 0;
 };
 
 namespace {
@@ -100,6 +111,8 @@ OSErr errnoToOSErr(int err) {
     case ENOSPC:
     case EDQUOT:
       return dskFulErr;
+    case EBUSY:
+      return fBsyErr;
     case ENAMETOOLONG:
       return bdNamErr;
     case ENOMEM:
@@ -148,18 +161,72 @@ std::vector<uint8_t> indexOf(const QtMovie& movie) {
   return qt::movieAtom(kMovieTimeScale, tables);
 }
 
+qt::TableCounts countsOf(const QtMedia& media) {
+  qt::TableCounts c;
+  c.samples = media.sizes.size();
+  c.sizesDiffer = media.sizesDiffer;
+  c.allSync = media.allSync;
+  c.syncSamples = media.syncSamples.size();
+  c.chunks = media.chunks.size();
+  c.chunkRuns = media.chunkRuns;
+  c.durationRuns = media.durations.size();
+  c.wideOffsets = media.wideOffsets;
+  c.timed = media.duration > 0;
+  return c;
+}
+
+int64_t growingBytesOf(const QtMovie& movie) {
+  int64_t bytes = 0;
+  for (const auto& track : movie.tracks)
+    if (track->media) bytes += qt::growingBytes(countsOf(*track->media));
+  return bytes;
+}
+
+// The size the index has now, without building it.
+int64_t indexSizeNow(const QtMovie& movie) {
+  return movie.builtSize + growingBytesOf(movie) - movie.builtGrowing;
+}
+
+// The most one more sample of `media` can add to the index: its own
+// entries, the tables it turns on (a size per sample, the sync list), and
+// a chunk of its own with 64-bit offsets, wherever the file puts it.
+int64_t sampleIndexBytes(const QtMedia& media, uint32_t size, TimeValue duration, bool sync) {
+  qt::TableCounts before = countsOf(media), after = before;
+  after.samples++;
+  if (!media.sizes.empty() && size != media.sizes[0]) after.sizesDiffer = true;
+  if (!sync && media.allSync) {
+    after.allSync = false;
+    after.syncSamples = before.samples;
+  } else if (sync && !media.allSync) {
+    after.syncSamples++;
+  }
+  if (media.durations.empty() || media.durations.back().duration != static_cast<uint32_t>(duration))
+    after.durationRuns++;
+  after.chunks++;
+  after.chunkRuns++;
+  after.wideOffsets = true;
+  after.timed = true;
+  return qt::growingBytes(after) - qt::growingBytes(before);
+}
+
 // The index as it stands, into the file. A failure keeps the last one in
-// force; the next sample tries again.
+// force; the next sample, or keepIndexCurrent, tries again.
 int writeIndex(QtMovie& movie) {
   qt::MovieFile* file = fileOf(movie);
   if (!file) return EBADF;
   int err;
   try {
-    err = file->writeIndex(indexOf(movie));
+    std::vector<uint8_t> moov = indexOf(movie);
+    movie.builtSize = static_cast<int64_t>(moov.size());
+    movie.builtGrowing = growingBytesOf(movie);
+    err = file->writeIndex(moov);
   } catch (const std::bad_alloc&) {
     err = ENOMEM;
   }
-  if (err == 0) movie.lastIndex = Clock::now();
+  if (err == 0) {
+    movie.lastIndex = Clock::now();
+    movie.unindexed = false;
+  }
   return err;
 }
 
@@ -183,11 +250,25 @@ void addSampleToTables(QtMedia& media, int64_t offset, uint32_t size, TimeValue 
     media.durations.back().samples++;
   else
     media.durations.push_back({1, units});
-  // A sample right after the previous one continues its chunk.
-  if (!media.chunks.empty() && media.chunkEnd == offset)
-    media.chunks.back().samples++;
-  else
+  if (!media.sizes.empty() && size != media.sizes[0]) media.sizesDiffer = true;
+  // A sample right after the previous one continues its chunk. The
+  // sample-to-chunk table has an entry for each chunk whose count differs
+  // from the one before it.
+  size_t chunks = media.chunks.size();
+  if (chunks > 0 && media.chunkEnd == offset) {
+    uint32_t& last = media.chunks.back().samples;
+    if (chunks >= 2) {
+      uint32_t before = media.chunks[chunks - 2].samples;
+      bool hadEntry = last != before, hasEntry = last + 1 != before;
+      if (hasEntry && !hadEntry) media.chunkRuns++;
+      if (hadEntry && !hasEntry) media.chunkRuns--;
+    }
+    last++;
+  } else {
+    if (chunks == 0 || media.chunks.back().samples != 1) media.chunkRuns++;
     media.chunks.push_back({offset, 1});
+    if (offset > 0xFFFFFFFFLL) media.wideOffsets = true;
+  }
   media.chunkEnd = offset + size;
   if (!sync && media.allSync) {
     media.allSync = false;
@@ -203,6 +284,22 @@ void setIndexInterval(double seconds) { indexInterval = seconds; }
 int writeMovieIndex(Movie theMovie) {
   QtMovie* movie = liveMovie(theMovie);
   return movie ? writeIndex(*movie) : EBADF;
+}
+
+int64_t movieIndexSize(Movie theMovie) {
+  QtMovie* movie = liveMovie(theMovie);
+  return movie ? indexSizeNow(*movie) : -1;
+}
+
+double keepIndexCurrent(Movie theMovie) {
+  QtMovie* movie = liveMovie(theMovie);
+  double interval = indexInterval;
+  if (!movie || movie->finished || !movie->unindexed || interval <= 0) return -1;
+  std::chrono::duration<double> since = Clock::now() - movie->lastIndex;
+  if (since.count() < interval) return interval - since.count();
+  // A failed write (the disk) is tried again an interval later.
+  writeIndex(*movie);
+  return movie->unindexed ? interval : -1;
 }
 }  // namespace qt
 
@@ -352,8 +449,14 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
     return setError(badImageDescription);
   }
 
+  // The index that names this sample, at most: the file writes it only
+  // where that index has room.
+  int64_t indexSize = indexSizeNow(movie) +
+                      sampleIndexBytes(*media, static_cast<uint32_t>(size), durationPerSample,
+                                       !(sampleFlags & mediaSampleNotSync));
   int64_t offset = 0;
-  int err = file->appendSample(reinterpret_cast<const uint8_t*>(*dataIn + inOffset), size, &offset);
+  int err = file->appendSample(reinterpret_cast<const uint8_t*>(*dataIn + inOffset), size,
+                               indexSize, &offset);
   // A sample that could not be written is lost alone: the movie goes on
   // with the next one.
   if (err) return setError(errnoToOSErr(err));
@@ -371,6 +474,7 @@ OSErr AddMediaSample(Media theMedia, Handle dataIn, long inOffset, unsigned long
   }
   if (sampleTime) *sampleTime = media->duration;
   media->duration += durationPerSample;
+  movie.unindexed = true;
 
   std::chrono::duration<double> since = Clock::now() - movie.lastIndex;
   if (indexInterval > 0 && since.count() >= indexInterval) writeIndex(movie);

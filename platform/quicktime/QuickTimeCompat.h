@@ -54,6 +54,7 @@ enum : OSErr {
   bdNamErr = -37,
   fnOpnErr = -38,
   fnfErr = -43,
+  fBsyErr = -47,
   dupFNErr = -48,
   paramErr = -50,
   rfNumErr = -51,
@@ -219,6 +220,9 @@ void closeQuicktime();
 // (outFile is still filled), dirNFErr when its folder does not, bdNamErr
 // for an empty path or one too long for an FSSpec.
 OSErr NativePathNameToFSSpec(char* inName, FSSpec* outFile, long flags);
+// The file is the movie's alone until CloseMovieFile: fBsyErr, and the file
+// left as it is, while another movie, of this process or another, is
+// written into it.
 OSErr CreateMovieFile(const FSSpec* fileSpec, OSType creator, ScriptCode scriptTag,
                       long createMovieFileFlags, short* resRefNum, Movie* newmovie);
 // Tracks are added before the movie's first sample. Their result is told
@@ -231,7 +235,8 @@ OSErr BeginMediaEdits(Media theMedia);
 OSErr EndMediaEdits(Media theMedia);
 // One JPEG sample per call, of the format described by its description
 // handle (an ImageDescriptionHandle), written to the movie file at once. A
-// sample that cannot be written (dskFulErr on a full disk) is lost alone;
+// sample that cannot be written (dskFulErr on a full disk, also when the
+// disk has no room left for the index that would name it) is lost alone;
 // the next one is tried normally. While samples come, the movie's index is
 // written into the file at least every half second, so the file reads as a
 // movie of the samples so far even if the process dies.

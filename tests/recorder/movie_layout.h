@@ -16,6 +16,7 @@ struct MovieLayout {
   bool openMdat = false;  // an mdat of size 0, to the end of the file
   std::vector<uint32_t> sampleSizes;
   std::vector<uint32_t> sampleDurations;
+  std::vector<int> sampleMdats;  // which media data atom (from 0) holds each sample
   int width = 0, height = 0;
   uint32_t timeScale = 0;
 };
@@ -144,7 +145,12 @@ inline MovieLayout readMovieLayout(const std::string& d) {
     for (uint32_t k = 0; k < perChunk && sample < count; k++, sample++) {
       uint64_t size = r.sampleSizes[sample];
       bool inData = false;
-      for (const Atom* m : mdats) inData |= at >= m->body && at + size <= m->at + m->size;
+      for (size_t m = 0; m < mdats.size(); m++)
+        if (at >= mdats[m]->body && at + size <= mdats[m]->at + mdats[m]->size) {
+          inData = true;
+          r.sampleMdats.push_back(static_cast<int>(m));
+          break;
+        }
       if (!inData) return r.problem = "sample " + std::to_string(sample) + " outside the media data", r;
       // A whole JPEG picture: start and end markers.
       if (size < 4 || b[at] != 0xFF || b[at + 1] != 0xD8 || b[at + size - 2] != 0xFF ||

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "QtInternal.h"
+#include "QtMovieFile.h"
 #include "QuickTimeCompat.h"
 #include "movie_probe.h"
 
@@ -234,4 +235,91 @@ TEST(QuickTimeLayer, MovieFilesNeedTheToolboxStarted) {
   EXPECT_EQ(CloseMovieFile(ref), noErr);
   DisposeMovie(movie);
   closeQuicktime();
+}
+
+namespace {
+// Size of the first movie atom at the top level of the file: the index in
+// force.
+int64_t indexInForce(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) |
+           (uint32_t(uint8_t(d[at + 2])) << 8) | uint8_t(d[at + 3]);
+  };
+  for (size_t at = 0; at + 8 <= d.size();) {
+    uint64_t size = be32(at);
+    if (d.compare(at + 4, 4, "moov") == 0) return static_cast<int64_t>(size);
+    if (size == 1) size = (uint64_t(be32(at + 8)) << 32) | be32(at + 12);
+    if (size < 8) return -1;  // the open mdat runs to the end
+    at += size;
+  }
+  return -1;
+}
+}  // namespace
+
+// A sample is written against the size its index will have, told from the
+// tables' counts: the count must give the size the index really has, through
+// every change of the tables' shape (one size for all samples, then a size
+// each; the sync list; new durations; new chunks where the index moves to a
+// larger room).
+TEST(QuickTimeLayer, IndexSizeToldFromTheCountsIsTheSizeWritten) {
+  TempFolder dir;
+  std::string path = dir / "sizes.mov";
+  qt::setIndexInterval(0);  // the index written here only
+  qt::MovieFile::setFirstSlot(1024);
+  initializeQuicktime();
+  FSSpec spec;
+  NativePathNameToFSSpec(path.data(), &spec, 0);
+  short ref = 0;
+  Movie movie = nullptr;
+  ASSERT_EQ(CreateMovieFile(&spec, 0, smCurrentScript, createMovieFileDeleteCurFile, &ref, &movie),
+            noErr);
+  Track track = NewMovieTrack(movie, 64 << 16, 48 << 16, 0);
+  Media media = NewTrackMedia(track, VideoMediaType, 600, nullptr, 0);
+  Handle data = NewHandle(600);
+  std::memset(*data, 0x55, 600);
+  Handle description = NewHandle(sizeof(ImageDescription));
+  ImageDescription d = {};
+  d.idSize = sizeof d;
+  d.cType = FOUR_CHAR_CODE("jpeg");
+  d.width = 64;
+  d.height = 48;
+  d.depth = 24;
+  std::memcpy(*description, &d, sizeof d);
+
+  auto check = [&](const char* moment) {
+    int64_t told = qt::movieIndexSize(movie);
+    ASSERT_EQ(qt::writeMovieIndex(movie), 0) << moment;
+    EXPECT_EQ(told, indexInForce(path)) << moment;
+  };
+  check("no sample");
+  auto add = [&](int count, int size, int duration, short flags) {
+    for (int i = 0; i < count; i++)
+      ASSERT_EQ(AddMediaSample(media, data, 0, size, duration,
+                               reinterpret_cast<SampleDescriptionHandle>(description), 1, flags,
+                               nullptr),
+                noErr);
+  };
+  add(1, 300, 20, 0);
+  check("one sample");
+  add(40, 300, 20, 0);
+  check("samples of one size");
+  add(1, 301, 20, 0);
+  check("a size of its own");
+  add(30, 250, 40, 0);
+  check("a second duration");
+  add(1, 250, 40, mediaSampleNotSync);
+  check("a sample that is not a sync sample");
+  for (int i = 0; i < 600; i++) {
+    add(1, 200 + i % 97, 20 + (i / 50) % 2, (i % 7 == 0) ? mediaSampleNotSync : 0);
+    if (i % 53 == 0) check("along the way");
+  }
+  check("after the index moved to larger rooms");
+  EXPECT_EQ(CloseMovieFile(ref), noErr);
+  DisposeMovie(movie);
+  DisposeHandle(data);
+  DisposeHandle(description);
+  qt::MovieFile::setFirstSlot(0);
+  qt::setIndexInterval(0.5);
 }

@@ -20,3 +20,28 @@ inline std::vector<unsigned char> makeFrame(int width, int height, int index) {
 }
 
 const float kThirtieth = 1.0f / 30.0f;
+
+// A frame that carries its number: 16 bits as black or white 16-pixel
+// blocks (two rows of eight, at least 128 x 32 pixels) on grey, which any
+// JPEG quality keeps readable.
+inline std::vector<unsigned char> makeNumberedFrame(int width, int height, int number) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3, 128);
+  for (int bit = 0; bit < 16; bit++) {
+    unsigned char level = (number >> bit) & 1 ? 255 : 0;
+    int left = (bit % 8) * 16, top = (bit / 8) * 16;
+    for (int y = top; y < top + 16; y++)
+      for (int x = left; x < left + 16; x++)
+        for (int c = 0; c < 3; c++) rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = level;
+  }
+  return rgb;
+}
+
+// The number makeNumberedFrame drew, read from each block's centre.
+inline int frameNumberOf(const std::vector<unsigned char>& rgb, int width) {
+  int number = 0;
+  for (int bit = 0; bit < 16; bit++) {
+    int x = (bit % 8) * 16 + 8, y = (bit / 8) * 16 + 8;
+    if (rgb[(static_cast<size_t>(y) * width + x) * 3 + 1] > 128) number |= 1 << bit;
+  }
+  return number;
+}

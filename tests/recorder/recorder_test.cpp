@@ -1,6 +1,8 @@
 // The movie recorder on synthetic frames, its movies read back by ffprobe
 // and ffmpeg, and its console lines compared byte for byte.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -285,6 +287,69 @@ TEST(MovieRecorder, OpeningWhileOpenFinishesTheOpenMovieFirst) {
   for (int i = 0; i < 4; i++) saver.appendFrame(makeFrame(64, 48, i).data(), kThirtieth);
   saver.closeMovie();
   EXPECT_EQ(probeStream(dir / "again.mov")["nb_frames"], "4");
+}
+
+// One recorder writes a movie file at a time: a second one, of this process
+// or of another, fails at the opening, records nothing, and the first movie
+// goes on and closes with every frame. Once it is closed the file is free.
+TEST(MovieRecorder, SecondRecorderOfAFileFailsAtOpeningAndLeavesTheFirstAlone) {
+  for (bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess ? "another process" : "this process");
+    TempFolder dir;
+    std::string path = dir / "test.mov";
+    ofQtSaver first;
+    first.openMovie(128, 64, path);
+    for (int i = 0; i < 10; i++)
+      first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
+
+    std::string printed;
+    bool stayedClosed = false;
+    if (otherProcess) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      pid_t pid = fork();
+      if (pid == 0) {
+        // The child's console into the pipe.
+        dup2(fds[1], 1);
+        ofQtSaver second;
+        second.openMovie(128, 64, path);
+        for (int i = 0; i < 5; i++)
+          second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
+        second.closeMovie();
+        std::fflush(stdout);
+        _exit(second.isOpen || second.fileRefNum != 0 ? 1 : 0);
+      }
+      close(fds[1]);
+      char buffer[256];
+      ssize_t n;
+      while ((n = read(fds[0], buffer, sizeof buffer)) > 0) printed.append(buffer, n);
+      close(fds[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      stayedClosed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+      ofQtSaver second;
+      Console console;
+      second.openMovie(128, 64, path);
+      for (int i = 0; i < 5; i++)
+        second.appendFrame(makeNumberedFrame(128, 64, 50 + i).data(), kThirtieth);
+      second.closeMovie();
+      printed = console.text();
+      stayedClosed = !second.isOpen && second.fileRefNum == 0;
+    }
+    EXPECT_EQ(printed, "CreateMovieFile failed -47\ngot to bail somehows \n");
+    EXPECT_TRUE(stayedClosed);
+
+    for (int i = 10; i < 20; i++)
+      first.appendFrame(makeNumberedFrame(128, 64, i).data(), kThirtieth);
+    first.closeMovie();
+    auto decoded = decodeFrames(path, 128, 64);
+    ASSERT_EQ(decoded.size(), 20u);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(frameNumberOf(decoded[i], 128), i);
+
+    recordMovie(path, 64, 48, 3);
+    EXPECT_EQ(probeStream(path)["nb_frames"], "3");
+  }
 }
 
 TEST(MovieRecorder, DestroyingAnOpenRecorderFinishesItsMovie) {

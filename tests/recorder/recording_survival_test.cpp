@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -432,4 +435,333 @@ TEST(RecordingSurvival, CallerPaysForTheCopyNotForTheCompression) {
   EXPECT_LT(appending, compressing / 2) << "appendFrame " << appending * 1000 / n
                                         << " ms of the caller's time a frame, compression "
                                         << compressing * 1000 / n << " ms";
+}
+
+namespace {
+// A small file system at `folder`, for this (child) process alone: a tmpfs
+// in a mount namespace of its own, gone with the process.
+bool mountSmall(const std::string& folder, const char* options) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+}
+
+// Takes what the file system of `filler` has free, but `leave` bytes.
+bool fillLeaving(const std::string& filler, int64_t leave) {
+  struct statvfs fs;
+  if (statvfs(filler.substr(0, filler.rfind('/')).c_str(), &fs) != 0) return false;
+  int64_t take = static_cast<int64_t>(fs.f_bavail) * fs.f_frsize - leave;
+  if (take <= 0) return true;
+  FILE* f = std::fopen(filler.c_str(), "wb");
+  std::vector<char> block(64 * 1024, 'f');
+  while (f && take > 0) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(take, block.size()));
+    if (std::fwrite(block.data(), 1, n, f) != n) break;
+    take -= n;
+  }
+  return f && std::fclose(f) == 0 && take <= 0;
+}
+
+// The recorder's console lines of a child, sent to a file.
+void consoleTo(const std::string& file) {
+  std::fflush(stdout);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 1);
+  close(fd);
+}
+
+int countLines(const std::string& text, const std::string& line) {
+  int n = 0;
+  for (size_t at = text.find(line + "\n"); at != std::string::npos;
+       at = text.find(line + "\n", at + 1))
+    n += at == 0 || text[at - 1] == '\n';
+  return n;
+}
+
+// The frame numbers of a movie of numbered frames, in movie order.
+std::vector<int> numbersIn(const std::string& path, int w, int h) {
+  std::vector<int> numbers;
+  for (const auto& frame : decodeFrames(path, w, h)) numbers.push_back(frameNumberOf(frame, w));
+  return numbers;
+}
+
+bool increasing(const std::vector<int>& v) {
+  for (size_t i = 1; i < v.size(); i++)
+    if (v[i] <= v[i - 1]) return false;
+  return true;
+}
+
+// Waits (polling, up to `seconds`) until the movie file's index lists
+// `frames` frames; the seconds it took, or -1.
+double waitForIndexed(const std::string& path, size_t frames, double seconds) {
+  auto start = Clock::now();
+  for (;;) {
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    MovieLayout layout = readMovieLayout(readFile(path));
+    if (layout.readable && layout.sampleSizes.size() >= frames) return took;
+    if (took > seconds) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+const int kNumberedW = 128, kNumberedH = 32;
+// A first slot of 4 KiB: its index fills half of it after some 250 frames,
+// and the next room is 32 KiB.
+const int64_t kSmallSlot = 4096;
+
+// Frames after which the recorder takes the index's next room, from a
+// recording on a disk with room: the first frame in the second media data.
+int framesBeforeTheNextRoom(const std::string& path) {
+  qt::MovieFile::setFirstSlot(kSmallSlot);
+  {
+    ofQtSaver saver;
+    saver.openMovie(kNumberedW, kNumberedH, path);
+    for (int i = 0; i < 600; i++)
+      saver.appendFrame(makeNumberedFrame(kNumberedW, kNumberedH, i).data(), kThirtieth);
+    saver.closeMovie();
+  }
+  qt::MovieFile::setFirstSlot(0);
+  MovieLayout layout = readMovieLayout(readFile(path));
+  for (size_t i = 0; i < layout.sampleMdats.size(); i++)
+    if (layout.sampleMdats[i] > 0) return static_cast<int>(i);
+  return -1;
+}
+
+bool isRoot() { return geteuid() == 0; }
+const char* kNeedsRoot =
+    "needs root to mount a small file system in a mount namespace of its own (CI runs as root)";
+}  // namespace
+
+// The disk fills, leaving room for a few frames but not for the index's
+// next room, just as the index is to take that room (when it fills half of
+// its slot), or where it would outgrow its slot: the frames that fit are
+// written where an index names them, the others are reported, and the movie
+// closes with every frame that got no message, in order, on the still full
+// disk. Killed in the same state instead, the file holds every frame up to
+// half a second before the kill.
+TEST(RecordingSurvival, DiskFullAsTheIndexMustGrowLosesOnlyTheFramesReported) {
+  if (!isRoot()) GTEST_SKIP() << kNeedsRoot;
+  TempFolder dir;
+  int roomAt = framesBeforeTheNextRoom(dir / "reference.mov");
+  ASSERT_GT(roomAt, 100) << "the index took no second room on a disk with room";
+  // The index fills half of its slot at roomAt: it fills the whole slot
+  // some 500 frames later (4 bytes a frame).
+  int slotFullAt = roomAt + (kSmallSlot / 2) / 4;
+  std::string small = dir / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    int before;  // frames on disk when it fills
+    bool killed;
+    bool roomHad;  // the next room was taken before the disk filled
+  } cases[] = {
+      {"as the next room is to be taken", roomAt - 6, false, false},
+      {"killed as the next room is to be taken", roomAt - 6, true, false},
+      {"where the index would outgrow its slot", slotFullAt - 6, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = c.before;
+    const bool killed = c.killed;
+    std::string console = dir / "console.txt", copy = dir / "copy.mov";
+    struct Report {
+      int appended;   // frames appended so far; below 0, see the names
+      double value;   // seconds since the disk filled, or the recorder's pid
+    };
+    const int kRecorderPid = -1, kFull = -2, kCopied = -3;
+    // The child holds the small file system; the recorder is its own child,
+    // so that the file can be copied out once the recorder is gone, however
+    // it went.
+    ReportingChild<Report> child([&](auto report) {
+      if (!mountSmall(small, "size=4m")) _exit(2);
+      std::string path = small + "/test.mov";
+      pid_t recorder = fork();
+      if (recorder == 0) {
+        consoleTo(console);
+        qt::MovieFile::setFirstSlot(kSmallSlot);
+        ofQtSaver saver;
+        saver.openMovie(kNumberedW, kNumberedH, path);
+        int n = 0;
+        for (; n < before; n++)
+          saver.appendFrame(makeNumberedFrame(kNumberedW, kNumberedH, n).data(), kThirtieth);
+        if (waitForIndexed(path, before, 10) < 0) _exit(4);
+        // Room for some frames, not for the next room (32 KiB).
+        if (!fillLeaving(small + "/filler", 16 * 1024)) _exit(5);
+        report({kFull, 0});
+        auto start = Clock::now();
+        for (int i = 0; i < (killed ? 1000000 : 40); i++, n++) {
+          saver.appendFrame(makeNumberedFrame(kNumberedW, kNumberedH, n).data(), kThirtieth);
+          report({n + 1, std::chrono::duration<double>(Clock::now() - start).count()});
+          std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
+        }
+        saver.closeMovie();
+        std::fflush(stdout);
+        _exit(0);
+      }
+      report({kRecorderPid, static_cast<double>(recorder)});
+      int status = 0;
+      waitpid(recorder, &status, 0);
+      writeFile(copy, readFile(path));
+      report({kCopied, static_cast<double>(status)});
+    });
+    ASSERT_TRUE(child.started());
+    std::vector<Report> appends;
+    pid_t recorder = -1;
+    bool full = false, copied = false;
+    int recorderStatus = 0;
+    double killedAt = -1;
+    Report r;
+    while (child.next(&r)) {
+      if (r.appended == kRecorderPid) recorder = static_cast<pid_t>(r.value);
+      if (r.appended == kFull) full = true;
+      if (r.appended == kCopied) {
+        copied = true;
+        recorderStatus = static_cast<int>(r.value);
+      }
+      if (r.appended > 0) appends.push_back(r);
+      if (killed && r.appended > 0 && r.value >= 2.0 && killedAt < 0) {
+        kill(recorder, SIGKILL);
+        killedAt = r.value;
+      }
+    }
+    int status = child.end();
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not mount a small file system";
+    ASSERT_TRUE(full) << "recorder status " << recorderStatus
+                      << " (exit 4: frames not indexed, 5: disk not filled)";
+    ASSERT_TRUE(copied);
+    ASSERT_FALSE(appends.empty());
+    if (killed)
+      ASSERT_TRUE(WIFSIGNALED(recorderStatus));
+    else
+      ASSERT_TRUE(WIFEXITED(recorderStatus) && WEXITSTATUS(recorderStatus) == 0);
+
+    std::string text = readFile(console);
+    int lost = countLines(text, "AddMediaSample failed -34");
+    MovieLayout layout = readMovieLayout(readFile(copy));
+    ASSERT_TRUE(layout.readable) << layout.problem;
+    EXPECT_EQ(layout.mdatCount, c.roomHad ? 2 : 1);
+    std::vector<int> numbers = numbersIn(copy, kNumberedW, kNumberedH);
+    ASSERT_EQ(numbers.size(), layout.sampleSizes.size());
+    EXPECT_TRUE(increasing(numbers));
+    expectReadersSee(copy, numbers.size(), killed ? "killed" : "closed");
+    // Frames past the one that needed the next room are in: they went where
+    // the index's own slot names them, or into the room taken ahead.
+    EXPECT_GT(static_cast<int>(numbers.size()), c.roomHad ? slotFullAt : roomAt);
+    EXPECT_GT(lost, 0) << "the disk never refused a frame";
+    int appended = appends.back().appended;
+    if (!killed) {
+      // Closed on the full disk: every frame without a message is in it.
+      EXPECT_EQ(text.size(), lost * std::string("AddMediaSample failed -34\n").size()) << text;
+      EXPECT_FALSE(layout.openMdat) << "not finished";
+      EXPECT_EQ(static_cast<int>(numbers.size()) + lost, appended);
+    } else {
+      // Every frame appended up to half a second before the kill is in,
+      // or was reported lost.
+      int owed = 0;
+      for (const Report& each : appends)
+        if (each.value <= killedAt - 0.5) owed = each.appended;
+      int kept = 0;
+      for (int number : numbers) kept += number < owed;
+      EXPECT_GE(kept + lost, owed) << kept << " kept and " << lost << " lost of " << owed;
+      for (int i = 0; i < before; i++) ASSERT_EQ(numbers[i], i);
+    }
+  }
+}
+
+// A recorder whose frames stop (a modal box, a stalled frame loop) has the
+// index name every frame it wrote within half a second: 100 frames at 60 a
+// second, 4 s without a frame, then SIGKILL, leave all 100 for every reader.
+TEST(RecordingSurvival, FramesBeforeAStallAreIndexedWithoutMoreFrames) {
+  TempFolder dir;
+  std::string path = dir / "stalled.mov";
+  const int w = 320, h = 240, count = 100;
+  ReportingChild<double> child([&](auto report) {
+    ofQtSaver saver;
+    saver.openMovie(w, h, path);
+    auto start = Clock::now();
+    for (int i = 0; i < count; i++) {
+      saver.appendFrame(makeNumberedFrame(w, h, i).data(), kThirtieth);
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
+    }
+    report(0.0);
+    pause();  // the frame loop stalls
+  });
+  ASSERT_TRUE(child.started());
+  double done;
+  ASSERT_TRUE(child.next(&done));
+  auto stalled = Clock::now();
+  double indexedAfter = waitForIndexed(path, count, 4.0);
+  std::this_thread::sleep_until(stalled + std::chrono::seconds(4));  // the stall, as long as it is
+  int status = child.end(SIGKILL);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::printf("all %d frames in the index %.3f s after the last one was appended\n", count,
+              indexedAfter);
+  expectReadersSee(path, count, "killed after the stall");
+  std::vector<int> numbers = numbersIn(path, w, h);
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) EXPECT_EQ(numbers[i], i);
+}
+
+// A sample is written only where the index that names it fits: while a
+// full disk refuses the next room, samples whose index fits the slot are
+// written, the next is refused without a byte written, and once the disk
+// has room again the next room is taken and samples go on.
+TEST(RecordingSurvival, SampleIsRefusedWhileTheRoomForItsIndexCannotBeHad) {
+  if (!isRoot()) GTEST_SKIP() << kNeedsRoot;
+  TempFolder dir;
+  std::string small = dir / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  struct Step {
+    int64_t indexSize;
+    int result;
+    int64_t fileSize;
+  };
+  ReportingChild<Step> child([&](auto report) {
+    if (!mountSmall(small, "size=512k")) _exit(2);
+    qt::MovieFile::setFirstSlot(kSmallSlot);
+    qt::MovieFile file;
+    std::string path = small + "/file.mov";
+    if (file.create(path.c_str()) != 0) _exit(3);
+    std::vector<uint8_t> moov(200, 0);
+    std::memcpy(moov.data() + 4, "moov", 4);
+    moov[2] = 0;
+    moov[3] = 200;
+    if (file.writeIndex(moov) != 0) _exit(3);
+    std::string filler = small + "/filler";
+    if (!fillLeaving(filler, 8 * 1024)) _exit(4);  // less than the next room, 32 KiB
+    std::vector<uint8_t> sample(16, 0xAB);
+    auto add = [&](int64_t indexSize) {
+      int64_t at = 0;
+      int result = file.appendSample(sample.data(), sample.size(), indexSize, &at);
+      struct stat info;
+      stat(path.c_str(), &info);
+      report({indexSize, result, static_cast<int64_t>(info.st_size)});
+      return result;
+    };
+    add(1000);                 // a quarter of the slot
+    add(2100);                 // past half: the next room is asked for, refused
+    add(kSmallSlot - 8);       // the slot's last byte
+    add(kSmallSlot - 7);       // one byte too many: refused
+    unlink(filler.c_str());
+    auto start = Clock::now();  // the next room is asked for again shortly
+    while (add(kSmallSlot - 7) != 0 && Clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    file.close();
+  });
+  ASSERT_TRUE(child.started());
+  std::vector<Step> steps = child.all();
+  int status = child.end();
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no small file system, 3: no file, 4: not filled";
+  ASSERT_GE(steps.size(), 5u);
+  EXPECT_EQ(steps[0].result, 0);
+  EXPECT_EQ(steps[1].result, 0) << "refused though its index fits the slot";
+  EXPECT_EQ(steps[2].result, 0);
+  EXPECT_EQ(steps[3].result, ENOSPC);
+  EXPECT_EQ(steps[3].fileSize, steps[2].fileSize) << "a refused sample left bytes behind";
+  EXPECT_EQ(steps[2].fileSize - steps[0].fileSize, 32) << "a failed room left bytes behind";
+  EXPECT_EQ(steps.back().result, 0) << "the next room was not taken once the disk had room";
+  EXPECT_GT(steps.back().fileSize, steps[2].fileSize + 2 * 4 * kSmallSlot);
 }

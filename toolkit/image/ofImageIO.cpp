@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ofFileUtils.h"
 #include "ofLog.h"
 
 namespace {
@@ -193,8 +194,16 @@ bool writeImageFile(const std::string& path, const ofPixels& pixels, int jpegQua
     // screenshot keeps its own colour instead of a blend with its neighbours.
     if (flags == 100) flags |= JPEG_SUBSAMPLING_444;
   }
-  bool ok = FreeImage_Save(format, bitmap, path.c_str(), flags) != FALSE;
+  // Encoded in memory, then written whole: a full disk leaves no empty or
+  // cut picture under the name.
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  bool ok = memory && FreeImage_SaveToMemory(format, bitmap, memory, flags) != FALSE;
   FreeImage_Unload(bitmap);
+  BYTE* bytes = nullptr;
+  DWORD size = 0;
+  ok = ok && FreeImage_AcquireMemory(memory, &bytes, &size) != FALSE &&
+       ofWriteWholeFile(path, bytes, size);
+  if (memory) FreeImage_CloseMemory(memory);
   return ok;
 }
 

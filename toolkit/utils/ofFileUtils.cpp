@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -36,23 +37,124 @@ void ofBuffer::set(const char* data, size_t size) {
   bytes_.assign(data, data + size);
 }
 
-bool ofBufferToFile(const std::string& path, const ofBuffer& buffer, bool binary) {
+// Text and binary modes write the same bytes here.
+bool ofBufferToFile(const std::string& path, const ofBuffer& buffer, bool) {
   std::string full = ofToDataPath(path);
-  std::FILE* file = std::fopen(full.c_str(), binary ? "wb" : "w");
-  if (!file) {
+  ofWholeFile file;
+  if (!file.open(full)) {
     ofLog(OF_LOG_ERROR, "ofBufferToFile: could not open \"%s\" for writing: %s", full.c_str(),
           std::strerror(errno));
     return false;
   }
-  size_t written = buffer.size() ? std::fwrite(buffer.getBinaryBuffer(), 1, buffer.size(), file)
-                                 : 0;
-  bool closed = std::fclose(file) == 0;
-  if (written != buffer.size() || !closed) {
+  size_t written =
+      buffer.size() ? std::fwrite(buffer.getBinaryBuffer(), 1, buffer.size(), file.file()) : 0;
+  int err = written == buffer.size() ? 0 : errno;
+  if (err != 0) file.abandon();
+  if (err != 0 || !file.commit()) {
+    if (err != 0) errno = err;
     ofLog(OF_LOG_ERROR, "ofBufferToFile: could not write \"%s\": %s", full.c_str(),
           std::strerror(errno));
     return false;
   }
   return true;
+}
+
+bool ofWholeFile::open(const std::string& path) {
+  abandon();
+  // Only a regular file (or none yet) is replaced by renaming: a device
+  // such as /dev/full, a pipe or a symbolic link is written into as it is.
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    file_ = std::fopen(path.c_str(), "wb");
+    path_ = path;
+    temporary_.clear();
+    return file_ != nullptr;
+  }
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) {
+    errno = EISDIR;
+    return false;
+  }
+  // "." + the name + "." + six characters, within the longest name the
+  // folder takes: a name near that length has its stem cut.
+  long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  size_t room = nameMax > 16 ? static_cast<size_t>(nameMax) - 8 : 8;
+  std::string stem = folder + "." + name.substr(0, room) + ".";
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    unsigned long tag = (static_cast<unsigned long>(getpid()) * 7919u + ++counter * 104729u +
+                         static_cast<unsigned long>(std::clock())) %
+                        2176782336ul;  // 36^6
+    std::string candidate = stem;
+    for (int i = 0; i < 6; i++, tag /= 36)
+      candidate += "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+    // The mode a new file gets from the process's umask, as fopen gives.
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(candidate.c_str());
+      errno = err;
+      return false;
+    }
+    path_ = path;
+    temporary_ = candidate;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool ofWholeFile::commit() {
+  if (!file_) {
+    errno = EBADF;
+    return false;
+  }
+  bool failed = std::ferror(file_) != 0;
+  int err = failed ? (errno ? errno : EIO) : 0;
+  if (std::fclose(file_) != 0 && !failed) {
+    failed = true;
+    err = errno;
+  }
+  file_ = nullptr;
+  bool inPlace = temporary_.empty();
+  if (!failed && !inPlace && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    failed = true;
+    err = errno;
+  }
+  if (failed) {
+    if (!inPlace) ::unlink(temporary_.c_str());
+    errno = err;
+  }
+  temporary_.clear();
+  return !failed;
+}
+
+void ofWholeFile::abandon() {
+  if (!file_) return;
+  int err = errno;
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  errno = err;
+}
+
+bool ofWriteWholeFile(const std::string& path, const void* data, size_t size) {
+  ofWholeFile file;
+  if (!file.open(path)) return false;
+  if (size > 0 && std::fwrite(data, 1, size, file.file()) != size) {
+    int err = errno;
+    file.abandon();
+    errno = err;
+    return false;
+  }
+  return file.commit();
 }
 
 bool ofFile::exists() const {

@@ -2,6 +2,7 @@
 // files opened by path, and byte buffers written out to a file.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,44 @@ class ofBuffer {
 };
 
 // Writes the buffer's bytes to the file (relative to the data folder),
-// replacing what was there. false, with an error logged, when the file
-// cannot be written.
+// replacing what was there, whole or not at all (see ofWholeFile). false,
+// with an error logged, when the file cannot be written.
 bool ofBufferToFile(const std::string& path, const ofBuffer& buffer, bool binary = false);
+
+// A file that appears under its name only once it is written whole: it is
+// written under a temporary name beside it (hidden, in the same folder)
+// and renamed over the name at commit. Until then a file already under the
+// name stays as it was; a file that cannot be written whole (a full disk)
+// is removed, never left empty or cut. Destroyed without a commit, the
+// partial file is removed. A name that is not a regular file (a device, a
+// pipe, a symbolic link) is written into in place.
+class ofWholeFile {
+ public:
+  ofWholeFile() = default;
+  ~ofWholeFile() { abandon(); }
+  ofWholeFile(const ofWholeFile&) = delete;
+  ofWholeFile& operator=(const ofWholeFile&) = delete;
+
+  // Starts the file that will be `path` (taken as it is, not resolved
+  // against the data folder). false, errno set, when it cannot be made.
+  bool open(const std::string& path);
+  bool isOpen() const { return file_ != nullptr; }
+  // Where to write, while open.
+  std::FILE* file() const { return file_; }
+  // Writes out, closes and renames onto the name. false, errno set and the
+  // partial file removed, when any of it failed.
+  bool commit();
+  // Closes and removes the partial file.
+  void abandon();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_, temporary_;
+};
+
+// The bytes, as the whole file at `path` (taken as it is), through
+// ofWholeFile. false, errno set, when they cannot be written.
+bool ofWriteWholeFile(const std::string& path, const void* data, size_t size);
 
 // One file, named by a path relative to the data folder (absolute paths are
 // kept). The file need not exist: create() makes it.

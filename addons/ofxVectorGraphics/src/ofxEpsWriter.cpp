@@ -29,8 +29,8 @@ const char* const kProlog =
 
 bool ofxEpsWriter::open(const std::string& path, int x, int y, int w, int h) {
   close();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) return false;
+  if (!whole_.open(path)) return false;
+  file_ = whole_.file();
   path_ = path;
   // A trace is written whole at every pointer event: a large buffer keeps
   // that to a few system calls.
@@ -50,11 +50,10 @@ bool ofxEpsWriter::open(const std::string& path, int x, int y, int w, int h) {
 void ofxEpsWriter::close() {
   if (!file_) return;
   std::fputs("grestore\nend\nshowpage\n%%Trailer\n%%EOF\n", file_);
-  bool failed = std::ferror(file_) != 0;
-  failed = std::fclose(file_) != 0 || failed;
   file_ = nullptr;
-  // A full disk would otherwise leave a cut drawing behind without a word.
-  if (failed) ofLog(OF_LOG_ERROR, "ofxVectorGraphics: could not write all of \"%s\"", path_.c_str());
+  // A full disk leaves no cut drawing behind, and says so.
+  if (!whole_.commit())
+    ofLog(OF_LOG_ERROR, "ofxVectorGraphics: could not write all of \"%s\"", path_.c_str());
 }
 
 void ofxEpsWriter::number(float value) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ofFileUtils.h"
+
 class ofxEpsWriter {
  public:
   ofxEpsWriter() = default;
@@ -12,13 +14,15 @@ class ofxEpsWriter {
   ofxEpsWriter(const ofxEpsWriter&) = delete;
   ofxEpsWriter& operator=(const ofxEpsWriter&) = delete;
 
-  // Creates the file (replacing one that exists) and writes the header with
-  // the bounding box (x, y) to (x + w, y + h). Window point (wx, wy), origin
-  // top left and y downwards, lands at (wx, 2y + h - wy) on the page, so the
-  // window rectangle (x, y, w, h) fills the box. false when the file cannot
-  // be created.
+  // Starts the file and writes the header with the bounding box (x, y) to
+  // (x + w, y + h). Window point (wx, wy), origin top left and y downwards,
+  // lands at (wx, 2y + h - wy) on the page, so the window rectangle
+  // (x, y, w, h) fills the box. The file is written under a temporary name
+  // beside its own and takes its name (replacing one that exists) only when
+  // it is closed whole. false when it cannot be created.
   bool open(const std::string& path, int x, int y, int w, int h);
-  // Writes the trailer and closes the file; nothing when none is open.
+  // Writes the trailer and gives the file its name; a file that could not
+  // be written whole is removed. Nothing when none is open.
   void close();
   bool isOpen() const { return file_ != nullptr; }
 
@@ -35,7 +39,8 @@ class ofxEpsWriter {
   void number(float value);
   void op(const char* name);
 
-  std::FILE* file_ = nullptr;
+  ofWholeFile whole_;
+  std::FILE* file_ = nullptr;  // whole_'s, while open
   std::string path_;
   float color_[3] = {-1, -1, -1};
 };

@@ -1,6 +1,10 @@
 // Folder listings and creation, file creation and buffer writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "temp_folder.h"
@@ -78,4 +82,55 @@ TEST_F(FileUtils, CreateKeepsAnExistingFileAndBufferWritingReplacesIt) {
   EXPECT_FALSE(ofBufferToFile("missing/x.txt", buffer));
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("[error]") != std::string::npos, true);
+}
+
+namespace {
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// A file written whole takes its name only at the commit: until then, and
+// when it is abandoned, the file under the name stays as it was, and no
+// partial file is left beside it. A name at the file system's longest
+// still gets its temporary file; a name that is not a regular file (here a
+// symbolic link; a device such as /dev/full alike) is written into, never
+// replaced.
+TEST_F(FileUtils, WholeFileTakesItsNameOnlyWhenComplete) {
+  std::string path = data.path() + "notes.txt";
+  writeFile(path, "old notes");
+  {
+    ofWholeFile file;
+    ASSERT_TRUE(file.open(path));
+    std::fputs("new notes, half wri", file.file());
+    std::fflush(file.file());
+    EXPECT_EQ(readFile(path), "old notes");
+    EXPECT_EQ(entriesOf(data.path()).size(), 2u);  // the name and the partial file
+  }  // abandoned
+  EXPECT_EQ(readFile(path), "old notes");
+  EXPECT_EQ(entriesOf(data.path()), std::vector<std::string>{"notes.txt"});
+
+  ASSERT_TRUE(ofWriteWholeFile(path, "new notes", 9));
+  EXPECT_EQ(readFile(path), "new notes");
+  EXPECT_EQ(entriesOf(data.path()), std::vector<std::string>{"notes.txt"});
+
+  std::string longest = data.path() + std::string(255, 'n');
+  ASSERT_TRUE(ofWriteWholeFile(longest, "x", 1)) << std::strerror(errno);
+  EXPECT_EQ(readFile(longest), "x");
+  fs::remove(longest);
+
+  fs::create_directory(data.path() + "real");
+  std::string target = data.path() + "real/target.txt", link = data.path() + "link.txt";
+  writeFile(target, "before");
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(ofWriteWholeFile(link, "through", 7));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(target), "through");
+
+  // No folder to write in: false, and nothing made.
+  EXPECT_FALSE(ofWriteWholeFile(data.path() + "missing/notes.txt", "x", 1));
+  EXPECT_EQ(errno, ENOENT);
 }
