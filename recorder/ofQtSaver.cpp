@@ -1,7 +1,9 @@
 // The movie recorder: each appended frame is copied into an offscreen
 // picture, compressed as one JPEG picture and added as one sample. The copy
-// is made on the caller's thread; compression and writing run on the
-// recorder's worker, in the order of the frames, with at most
+// is made on the caller's thread (a window grab is copied as it is read, in
+// one piece, and turned over and converted into the picture by the worker);
+// compression and writing run on the recorder's worker, in the order of the
+// frames, with at most
 // kFramesInFlight of them copied and not yet written. Closing waits for
 // every frame. The movie file is readable all along: the QuickTime layer
 // keeps its index current while frames come, and the worker has it written
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -82,7 +85,7 @@ void noteOpen(ofQtSaver* saver, bool open) {
 }  // namespace
 
 // Compression and writing beside the caller. The caller fills a free frame
-// picture and submits it; the worker compresses it into the one compressed
+// picture, or the window copy that goes with it, and submits it; the worker compresses it into the one compressed
 // buffer and adds it to the media, in submission order. Failure messages
 // are kept, in frame order, for the caller to print on its own thread, so
 // that they never fall inside a line the program is printing. Between
@@ -96,7 +99,7 @@ class ofQtSaverWorker {
   ofQtSaverWorker(const Rect& rect, Handle compressed, ImageDescriptionHandle description,
                   Movie movie, Media media, std::vector<GWorldPtr> worlds)
       : rect_(rect), compressed_(compressed), description_(description), movie_(movie),
-        media_(media), worlds_(std::move(worlds)) {
+        media_(media), worlds_(std::move(worlds)), windowCopies_(worlds_.size()) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
     // Without a thread of its own (none to be had) every frame is done on
     // the caller's thread as it is submitted.
@@ -115,6 +118,33 @@ class ofQtSaverWorker {
     if (thread_.joinable()) thread_.join();
   }
 
+  // The window copy that goes with a frame picture taken, `bytes` long: the
+  // caller alone uses it until it submits the slot. Null when there is no
+  // memory for it.
+  unsigned char* windowCopy(int slot, size_t bytes) {
+    std::vector<unsigned char>& copy = windowCopies_[slot];
+    try {
+      copy.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return copy.data();
+  }
+
+  // The window grab, bottom row first in the window's BGRA, into a frame
+  // picture: top row first, RGB.
+  static void fromWindow(const unsigned char* window, PixMapHandle pixMap, int width, int height) {
+    unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
+    long stride = (**pixMap).rowBytes & 0x3FFF;
+    size_t sourceRow = 4 * static_cast<size_t>(width);
+    const unsigned char* source = window + sourceRow * (height - 1);
+    for (int row = 0; row < height; row++) {
+      ofWindowRowToRgb(source, destination, width);
+      source -= sourceRow;
+      destination += stride;
+    }
+  }
+
   // A frame picture to fill, once one is free.
   GWorldPtr takeWorld(int* slot) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -124,10 +154,12 @@ class ofQtSaverWorker {
     return worlds_[*slot];
   }
 
-  void submit(int slot, CodecQ quality, OSType compressor, long duration) {
+  // The slot's frame picture, or its window copy when fromWindow is set, is
+  // the frame.
+  void submit(int slot, CodecQ quality, OSType compressor, long duration, bool fromWindow) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({slot, quality, compressor, duration});
+      queue_.push_back({slot, quality, compressor, duration, fromWindow});
     }
     changed_.notify_all();
     if (!thread_.joinable()) {
@@ -163,6 +195,7 @@ class ofQtSaverWorker {
     CodecQ quality;
     OSType compressor;
     long duration;
+    bool fromWindow;  // the frame is in the slot's window copy
   };
 
   void run() {
@@ -218,6 +251,9 @@ class ofQtSaverWorker {
   OSErr write(const Job& job, std::string* message) {
     char line[64];
     PixMapHandle pixMap = GetGWorldPixMap(worlds_[job.slot]);
+    if (job.fromWindow)
+      fromWindow(windowCopies_[job.slot].data(), pixMap, rect_.right - rect_.left,
+                 rect_.bottom - rect_.top);
     OSErr err = CompressImage(pixMap, &rect_, job.quality, job.compressor, description_,
                               *compressed_);
     if (err != noErr) {
@@ -242,6 +278,7 @@ class ofQtSaverWorker {
   const Movie movie_;
   const Media media_;
   const std::vector<GWorldPtr> worlds_;
+  std::vector<std::vector<unsigned char>> windowCopies_;  // one per frame picture
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -493,18 +530,21 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
   // behind.
   int slot = 0;
   PixMapHandle pixMap = GetGWorldPixMap(worker->takeWorld(&slot));
-  unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
-  long stride = (**pixMap).rowBytes & 0x3FFF;
+  bool fromWindow = false;
   if (order == ofPixelOrder::WindowOrder) {
-    // Bottom row first in the grab, top row first in the frame.
-    size_t sourceRow = 4 * static_cast<size_t>(frameWidth);
-    const unsigned char* source = pixels + sourceRow * (frameHeight - 1);
-    for (int row = 0; row < frameHeight; row++) {
-      ofWindowRowToRgb(source, destination, frameWidth);
-      source -= sourceRow;
-      destination += stride;
+    // One plain copy as the window was read; the worker turns it over and
+    // converts it into the frame picture. Without memory for the copy it
+    // is done here.
+    size_t bytes = 4 * static_cast<size_t>(frameWidth) * frameHeight;
+    if (unsigned char* copy = worker->windowCopy(slot, bytes)) {
+      std::memcpy(copy, pixels, bytes);
+      fromWindow = true;
+    } else {
+      ofQtSaverWorker::fromWindow(pixels, pixMap, frameWidth, frameHeight);
     }
   } else {
+    unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
+    long stride = (**pixMap).rowBytes & 0x3FFF;
     size_t rowLength = 3 * static_cast<size_t>(frameWidth);
     const unsigned char* source = pixels;
     for (int row = 0; row < frameHeight; row++) {
@@ -522,7 +562,13 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
 
   // Quality and compressor as they are now: a change applies from the next
   // frame on.
-  worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration);
+  worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration, fromWindow);
+}
+
+void ofQtSaver::waitForFrames() {
+  if (!worker) return;
+  worker->drain();
+  reportWorker();
 }
 
 void ofQtSaver::closeMovie() {

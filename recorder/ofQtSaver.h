@@ -35,6 +35,9 @@ class ofQtSaver {
   // over and converted in the one copy the frame needs anyway.
   void appendFrame(const unsigned char* pixels, ofPixelOrder order, float frameDuration);
   void closeMovie();
+  // Waits until every frame appended so far is compressed and written (or
+  // skipped); the movie stays open. For tests and benchmarks.
+  void waitForFrames();
   void chooseCodec(int index);
   void printCodecs();
   void putPixel(GWorldPtr world, unsigned char r, unsigned char g, unsigned char b, short x,
