@@ -1,9 +1,9 @@
 // The movie recorder: each appended frame is copied into an offscreen
 // picture, compressed as one JPEG picture and added as one sample. The copy
-// is made on the caller's thread (a window grab is copied as it is read, in
-// one piece, and turned over and converted into the picture by the worker);
-// compression and writing run on the recorder's worker, in the order of the
-// frames, with at most
+// is made on the caller's thread, except for the grab step's window grab,
+// which the worker turns over and converts into the picture from where it
+// lies; compression and writing run on the recorder's worker, in the order
+// of the frames, with at most
 // kFramesInFlight of them copied and not yet written. Closing waits for
 // every frame. The movie file is readable all along: the QuickTime layer
 // keeps its index current while frames come, and the worker has it written
@@ -85,7 +85,8 @@ void noteOpen(ofQtSaver* saver, bool open) {
 }  // namespace
 
 // Compression and writing beside the caller. The caller fills a free frame
-// picture, or the window copy that goes with it, and submits it; the worker compresses it into the one compressed
+// picture and submits it, or submits a window grab that a second thread
+// turns over and converts into the picture; the worker compresses it into the one compressed
 // buffer and adds it to the media, in submission order. Failure messages
 // are kept, in frame order, for the caller to print on its own thread, so
 // that they never fall inside a line the program is printing. Between
@@ -99,36 +100,26 @@ class ofQtSaverWorker {
   ofQtSaverWorker(const Rect& rect, Handle compressed, ImageDescriptionHandle description,
                   Movie movie, Media media, std::vector<GWorldPtr> worlds)
       : rect_(rect), compressed_(compressed), description_(description), movie_(movie),
-        media_(media), worlds_(std::move(worlds)), windowCopies_(worlds_.size()) {
+        media_(media), worlds_(std::move(worlds)) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
-    // Without a thread of its own (none to be had) every frame is done on
+    // Without threads of its own (none to be had) every frame is done on
     // the caller's thread as it is submitted.
     try {
       thread_ = std::thread([this] { run(); });
+      converter_ = std::thread([this] { convert(); });
     } catch (const std::exception&) {
     }
   }
 
   ~ofQtSaverWorker() {
+    waitForGrab();  // its frame is queued first
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
+    if (converter_.joinable()) converter_.join();
     if (thread_.joinable()) thread_.join();
-  }
-
-  // The window copy that goes with a frame picture taken, `bytes` long: the
-  // caller alone uses it until it submits the slot. Null when there is no
-  // memory for it.
-  unsigned char* windowCopy(int slot, size_t bytes) {
-    std::vector<unsigned char>& copy = windowCopies_[slot];
-    try {
-      copy.resize(bytes);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    return copy.data();
   }
 
   // The window grab, bottom row first in the window's BGRA, into a frame
@@ -154,12 +145,12 @@ class ofQtSaverWorker {
     return worlds_[*slot];
   }
 
-  // The slot's frame picture, or its window copy when fromWindow is set, is
-  // the frame.
-  void submit(int slot, CodecQ quality, OSType compressor, long duration, bool fromWindow) {
+  // The slot's frame picture is the frame.
+  void submit(int slot, CodecQ quality, OSType compressor, long duration) {
+    waitForGrab();  // the frame before this one is queued first
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({slot, quality, compressor, duration, fromWindow});
+      queue_.push_back({slot, quality, compressor, duration});
     }
     changed_.notify_all();
     if (!thread_.joinable()) {
@@ -168,10 +159,36 @@ class ofQtSaverWorker {
     }
   }
 
+  // A window grab of the frame's size, bottom row first in the window's
+  // BGRA, read where it lies: turned over and converted into the slot's
+  // frame picture beside the caller, then done as submit does. The caller
+  // leaves the grab as it is until waitForGrab returns.
+  void submitGrab(int slot, const unsigned char* grab, CodecQ quality, OSType compressor,
+                  long duration) {
+    if (!converter_.joinable()) {
+      fromWindow(grab, GetGWorldPixMap(worlds_[slot]), width(), height());
+      submit(slot, quality, compressor, duration);
+      return;
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !grab_; });
+      grab_ = grab;
+      grabJob_ = Job{slot, quality, compressor, duration};
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the last grab submitted has been read.
+  void waitForGrab() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !grab_; });
+  }
+
   // Waits until every submitted frame is written (or skipped).
   void drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty(); });
+    changed_.wait(lock, [this] { return !grab_ && queue_.empty(); });
   }
 
   // The messages of the frames done since the last call, and the result of
@@ -195,8 +212,28 @@ class ofQtSaverWorker {
     CodecQ quality;
     OSType compressor;
     long duration;
-    bool fromWindow;  // the frame is in the slot's window copy
   };
+
+  int width() const { return rect_.right - rect_.left; }
+  int height() const { return rect_.bottom - rect_.top; }
+
+  // The converter's loop: each grab into its frame picture, then into the
+  // queue, in the order they come.
+  void convert() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return grab_ || stopping_; });
+      if (!grab_) return;
+      const unsigned char* grab = grab_;
+      Job job = grabJob_;
+      lock.unlock();
+      fromWindow(grab, GetGWorldPixMap(worlds_[job.slot]), width(), height());
+      lock.lock();
+      queue_.push_back(job);
+      grab_ = nullptr;
+      changed_.notify_all();
+    }
+  }
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -251,9 +288,6 @@ class ofQtSaverWorker {
   OSErr write(const Job& job, std::string* message) {
     char line[64];
     PixMapHandle pixMap = GetGWorldPixMap(worlds_[job.slot]);
-    if (job.fromWindow)
-      fromWindow(windowCopies_[job.slot].data(), pixMap, rect_.right - rect_.left,
-                 rect_.bottom - rect_.top);
     OSErr err = CompressImage(pixMap, &rect_, job.quality, job.compressor, description_,
                               *compressed_);
     if (err != noErr) {
@@ -278,7 +312,6 @@ class ofQtSaverWorker {
   const Movie movie_;
   const Media media_;
   const std::vector<GWorldPtr> worlds_;
-  std::vector<std::vector<unsigned char>> windowCopies_;  // one per frame picture
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -291,7 +324,10 @@ class ofQtSaverWorker {
   bool hasResult_ = false;
   bool indexDue_ = false;  // frames written are missing from the index
   Clock::time_point indexAt_;
+  const unsigned char* grab_ = nullptr;  // a grab waiting for the converter, or in its hands
+  Job grabJob_ = {};
   std::thread thread_;
+  std::thread converter_;  // started only beside thread_
 };
 
 void ofQtSaver::reportWorker() {
@@ -508,6 +544,19 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
 
 void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
                             float frameDuration) {
+  append(pixels, order, frameDuration, false);
+}
+
+void ofQtSaver::appendWindowGrab(const unsigned char* grab, float frameDuration) {
+  append(grab, ofPixelOrder::WindowOrder, frameDuration, true);
+}
+
+void ofQtSaver::waitForGrab() {
+  if (worker) worker->waitForGrab();
+}
+
+void ofQtSaver::append(const unsigned char* pixels, ofPixelOrder order, float frameDuration,
+                       bool readInPlace) {
   if (!isOpen) return;
   reportWorker();
   // After a compression failure the frame picture and buffers go; later
@@ -530,18 +579,11 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
   // behind.
   int slot = 0;
   PixMapHandle pixMap = GetGWorldPixMap(worker->takeWorld(&slot));
-  bool fromWindow = false;
-  if (order == ofPixelOrder::WindowOrder) {
-    // One plain copy as the window was read; the worker turns it over and
-    // converts it into the frame picture. Without memory for the copy it
-    // is done here.
-    size_t bytes = 4 * static_cast<size_t>(frameWidth) * frameHeight;
-    if (unsigned char* copy = worker->windowCopy(slot, bytes)) {
-      std::memcpy(copy, pixels, bytes);
-      fromWindow = true;
-    } else {
-      ofQtSaverWorker::fromWindow(pixels, pixMap, frameWidth, frameHeight);
-    }
+  bool readLater = order == ofPixelOrder::WindowOrder && readInPlace;
+  if (readLater) {
+    // Nothing copied here: the worker reads the grab where it lies.
+  } else if (order == ofPixelOrder::WindowOrder) {
+    ofQtSaverWorker::fromWindow(pixels, pixMap, frameWidth, frameHeight);
   } else {
     unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
     long stride = (**pixMap).rowBytes & 0x3FFF;
@@ -562,7 +604,10 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
 
   // Quality and compressor as they are now: a change applies from the next
   // frame on.
-  worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration, fromWindow);
+  if (readLater)
+    worker->submitGrab(slot, pixels, static_cast<CodecQ>(quality), compressorType, duration);
+  else
+    worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration);
 }
 
 void ofQtSaver::waitForFrames() {

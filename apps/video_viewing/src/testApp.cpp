@@ -54,6 +54,7 @@ void testApp::update() {
     // none); a movie of another size gets the area in RGB, scaled from that.
     bool asRead = !movieSaver.isOpen ||
                   (movieSaver.frameWidth == movieWidth && movieSaver.frameHeight == movieHeight);
+    movieSaver.waitForGrab();  // the recorder has read the last one
     screenGrab.grabScreen(areaX(*this), areaY(*this), movieWidth, movieHeight,
                           asRead ? ofPixelOrder::WindowOrder : ofPixelOrder::Packed);
     // Into the movie of the current video; a movie opened with 'x' at the
