@@ -12,6 +12,8 @@
 
 #include "draw_app.h"
 #include "movie_layout.h"
+#include "movie_probe.h"
+#include "recorder_frames.h"
 #include "ofAppTestRunner.h"
 #include "ofMain.h"
 #include "ofQtSaver.h"
@@ -156,4 +158,41 @@ TEST(WindowFrame, GrabOfAnotherSizeIsScaledTheRightWayUp) {
   EXPECT_EQ(at(100, 10), ofColor(255, 0, 0));
   EXPECT_EQ(at(100, 90), ofColor(0, 0, 255));
   saver.closeMovie();
+}
+
+TEST(WindowFrame, EachGrabStepIsReadBeforeTheNextGrabTakesItsPlace) {
+  // The recorder reads the grab step's picture where it lies, after the
+  // step returns: every frame of the movie must be the window of its own
+  // step, in order, its last rows (read last) too, even with the next
+  // window drawn and grabbed at once.
+  TempFolder folder;
+  auto* app = new DrawApp;
+  ofAppTestRunner runner(app, 1024, 768);
+  runner.frame(2);
+  auto level = [](int number) { return 40 + 4 * number; };
+  // The frame's number as makeNumberedFrame draws it, 16 blocks at the top
+  // left, on a background of its own level.
+  auto drawNumbered = [&](int number) {
+    ofBackground(level(number), 255 - level(number), 100, 255);
+    for (int bit = 0; bit < 16; bit++) {
+      ofSetColor((number >> bit) & 1 ? 255 : 0);
+      ofRect((bit % 8) * 16, (bit / 8) * 16, 16, 16);
+    }
+  };
+  ofQtSaver saver;
+  saver.openMovie(1024, 768, folder / "test.mov");
+  ofImage grab;
+  const int frames = 40;
+  for (int number = 0; number < frames; number++) {
+    drawNumbered(number);
+    ofGrabStep(true, grab, saver);
+  }
+  saver.closeMovie();
+  auto decoded = decodeFrames(folder / "test.mov", 1024, 768);
+  ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+  for (int i = 0; i < frames; i++) {
+    EXPECT_EQ(frameNumberOf(decoded[i], 1024), i);
+    const unsigned char* corner = &decoded[i][(static_cast<size_t>(767) * 1024 + 1023) * 3];
+    EXPECT_NEAR(corner[0], level(i), 3) << "frame " << i;
+  }
 }
