@@ -1,7 +1,9 @@
 // The movie recorder: each appended frame is copied into an offscreen
 // picture, compressed as one JPEG picture and added as one sample. The copy
-// is made on the caller's thread; compression and writing run on the
-// recorder's worker, in the order of the frames, with at most
+// is made on the caller's thread, except for the grab step's window grab,
+// which the worker turns over and converts into the picture from where it
+// lies; compression and writing run on the recorder's worker, in the order
+// of the frames, with at most
 // kFramesInFlight of them copied and not yet written. Closing waits for
 // every frame. The movie file is readable all along: the QuickTime layer
 // keeps its index current while frames come, and the worker has it written
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -82,7 +85,8 @@ void noteOpen(ofQtSaver* saver, bool open) {
 }  // namespace
 
 // Compression and writing beside the caller. The caller fills a free frame
-// picture and submits it; the worker compresses it into the one compressed
+// picture and submits it, or submits a window grab that a second thread
+// turns over and converts into the picture; the worker compresses it into the one compressed
 // buffer and adds it to the media, in submission order. Failure messages
 // are kept, in frame order, for the caller to print on its own thread, so
 // that they never fall inside a line the program is printing. Between
@@ -98,21 +102,38 @@ class ofQtSaverWorker {
       : rect_(rect), compressed_(compressed), description_(description), movie_(movie),
         media_(media), worlds_(std::move(worlds)) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
-    // Without a thread of its own (none to be had) every frame is done on
+    // Without threads of its own (none to be had) every frame is done on
     // the caller's thread as it is submitted.
     try {
       thread_ = std::thread([this] { run(); });
+      converter_ = std::thread([this] { convert(); });
     } catch (const std::exception&) {
     }
   }
 
   ~ofQtSaverWorker() {
+    waitForGrab();  // its frame is queued first
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
+    if (converter_.joinable()) converter_.join();
     if (thread_.joinable()) thread_.join();
+  }
+
+  // The window grab, bottom row first in the window's BGRA, into a frame
+  // picture: top row first, RGB.
+  static void fromWindow(const unsigned char* window, PixMapHandle pixMap, int width, int height) {
+    unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
+    long stride = (**pixMap).rowBytes & 0x3FFF;
+    size_t sourceRow = 4 * static_cast<size_t>(width);
+    const unsigned char* source = window + sourceRow * (height - 1);
+    for (int row = 0; row < height; row++) {
+      ofWindowRowToRgb(source, destination, width);
+      source -= sourceRow;
+      destination += stride;
+    }
   }
 
   // A frame picture to fill, once one is free.
@@ -124,7 +145,9 @@ class ofQtSaverWorker {
     return worlds_[*slot];
   }
 
+  // The slot's frame picture is the frame.
   void submit(int slot, CodecQ quality, OSType compressor, long duration) {
+    waitForGrab();  // the frame before this one is queued first
     {
       std::lock_guard<std::mutex> lock(mutex_);
       queue_.push_back({slot, quality, compressor, duration});
@@ -136,10 +159,36 @@ class ofQtSaverWorker {
     }
   }
 
+  // A window grab of the frame's size, bottom row first in the window's
+  // BGRA, read where it lies: turned over and converted into the slot's
+  // frame picture beside the caller, then done as submit does. The caller
+  // leaves the grab as it is until waitForGrab returns.
+  void submitGrab(int slot, const unsigned char* grab, CodecQ quality, OSType compressor,
+                  long duration) {
+    if (!converter_.joinable()) {
+      fromWindow(grab, GetGWorldPixMap(worlds_[slot]), width(), height());
+      submit(slot, quality, compressor, duration);
+      return;
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !grab_; });
+      grab_ = grab;
+      grabJob_ = Job{slot, quality, compressor, duration};
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the last grab submitted has been read.
+  void waitForGrab() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !grab_; });
+  }
+
   // Waits until every submitted frame is written (or skipped).
   void drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty(); });
+    changed_.wait(lock, [this] { return !grab_ && queue_.empty(); });
   }
 
   // The messages of the frames done since the last call, and the result of
@@ -164,6 +213,27 @@ class ofQtSaverWorker {
     OSType compressor;
     long duration;
   };
+
+  int width() const { return rect_.right - rect_.left; }
+  int height() const { return rect_.bottom - rect_.top; }
+
+  // The converter's loop: each grab into its frame picture, then into the
+  // queue, in the order they come.
+  void convert() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return grab_ || stopping_; });
+      if (!grab_) return;
+      const unsigned char* grab = grab_;
+      Job job = grabJob_;
+      lock.unlock();
+      fromWindow(grab, GetGWorldPixMap(worlds_[job.slot]), width(), height());
+      lock.lock();
+      queue_.push_back(job);
+      grab_ = nullptr;
+      changed_.notify_all();
+    }
+  }
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -254,7 +324,10 @@ class ofQtSaverWorker {
   bool hasResult_ = false;
   bool indexDue_ = false;  // frames written are missing from the index
   Clock::time_point indexAt_;
+  const unsigned char* grab_ = nullptr;  // a grab waiting for the converter, or in its hands
+  Job grabJob_ = {};
   std::thread thread_;
+  std::thread converter_;  // started only beside thread_
 };
 
 void ofQtSaver::reportWorker() {
@@ -471,6 +544,19 @@ void ofQtSaver::appendFrame(unsigned char* rgbPixels, float frameDuration) {
 
 void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
                             float frameDuration) {
+  append(pixels, order, frameDuration, false);
+}
+
+void ofQtSaver::appendWindowGrab(const unsigned char* grab, float frameDuration) {
+  append(grab, ofPixelOrder::WindowOrder, frameDuration, true);
+}
+
+void ofQtSaver::waitForGrab() {
+  if (worker) worker->waitForGrab();
+}
+
+void ofQtSaver::append(const unsigned char* pixels, ofPixelOrder order, float frameDuration,
+                       bool readInPlace) {
   if (!isOpen) return;
   reportWorker();
   // After a compression failure the frame picture and buffers go; later
@@ -493,18 +579,14 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
   // behind.
   int slot = 0;
   PixMapHandle pixMap = GetGWorldPixMap(worker->takeWorld(&slot));
-  unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
-  long stride = (**pixMap).rowBytes & 0x3FFF;
-  if (order == ofPixelOrder::WindowOrder) {
-    // Bottom row first in the grab, top row first in the frame.
-    size_t sourceRow = 4 * static_cast<size_t>(frameWidth);
-    const unsigned char* source = pixels + sourceRow * (frameHeight - 1);
-    for (int row = 0; row < frameHeight; row++) {
-      ofWindowRowToRgb(source, destination, frameWidth);
-      source -= sourceRow;
-      destination += stride;
-    }
+  bool readLater = order == ofPixelOrder::WindowOrder && readInPlace;
+  if (readLater) {
+    // Nothing copied here: the worker reads the grab where it lies.
+  } else if (order == ofPixelOrder::WindowOrder) {
+    ofQtSaverWorker::fromWindow(pixels, pixMap, frameWidth, frameHeight);
   } else {
+    unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
+    long stride = (**pixMap).rowBytes & 0x3FFF;
     size_t rowLength = 3 * static_cast<size_t>(frameWidth);
     const unsigned char* source = pixels;
     for (int row = 0; row < frameHeight; row++) {
@@ -522,7 +604,16 @@ void ofQtSaver::appendFrame(const unsigned char* pixels, ofPixelOrder order,
 
   // Quality and compressor as they are now: a change applies from the next
   // frame on.
-  worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration);
+  if (readLater)
+    worker->submitGrab(slot, pixels, static_cast<CodecQ>(quality), compressorType, duration);
+  else
+    worker->submit(slot, static_cast<CodecQ>(quality), compressorType, duration);
+}
+
+void ofQtSaver::waitForFrames() {
+  if (!worker) return;
+  worker->drain();
+  reportWorker();
 }
 
 void ofQtSaver::closeMovie() {

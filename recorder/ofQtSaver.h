@@ -34,7 +34,15 @@ class ofQtSaver {
   // The same from pixels in the given order: a WindowOrder grab is turned
   // over and converted in the one copy the frame needs anyway.
   void appendFrame(const unsigned char* pixels, ofPixelOrder order, float frameDuration);
+  // A window grab (WindowOrder, the frame's size) appended without a copy
+  // on the caller's thread: the worker reads it where it lies. Leave it as
+  // it is until waitForGrab returns (closeMovie and waitForFrames wait too).
+  void appendWindowGrab(const unsigned char* grab, float frameDuration);
+  void waitForGrab();
   void closeMovie();
+  // Waits until every frame appended so far is compressed and written (or
+  // skipped); the movie stays open. For tests and benchmarks.
+  void waitForFrames();
   void chooseCodec(int index);
   void printCodecs();
   void putPixel(GWorldPtr world, unsigned char r, unsigned char g, unsigned char b, short x,
@@ -66,6 +74,8 @@ class ofQtSaver {
  private:
   // The frame pictures besides frameWorld, for the frames in flight.
   std::vector<GWorldPtr> extraWorlds;
+  void append(const unsigned char* pixels, ofPixelOrder order, float frameDuration,
+              bool readInPlace);
   void releaseFrameObjects();
   void releaseMovie();
   void bail();

@@ -73,7 +73,7 @@ void ofAppendGrab(ofQtSaver& movieSaver, ofImage& grab, float frameDuration) {
   if (pixels.getWidth() == movieSaver.frameWidth &&
       pixels.getHeight() == movieSaver.frameHeight) {
     if (pixels.getOrder() == ofPixelOrder::WindowOrder) {
-      movieSaver.appendFrame(pixels.getPixels(), ofPixelOrder::WindowOrder, frameDuration);
+      movieSaver.appendWindowGrab(pixels.getPixels(), frameDuration);
       return;
     }
     if (pixels.getNumChannels() == 3) {
@@ -90,8 +90,10 @@ void ofGrabStep(bool recording, ofImage& screenGrab, ofQtSaver& movieSaver) {
   if (!recording) return;
   int height = ofGetHeight();
   int width = ofGetWidth();
-  // Left in the order the window reads back fastest: the recorder turns and
-  // converts the rows in the copy it makes of every frame.
+  // Left in the order the window reads back fastest: the recorder's worker
+  // turns and converts the rows from where they lie, once the last frame's
+  // grab has been read.
+  movieSaver.waitForGrab();
   screenGrab.grabScreen(0, 0, width, height, ofPixelOrder::WindowOrder);
   ofAppendGrab(movieSaver, screenGrab, kFrameDuration);
 }

@@ -21,7 +21,9 @@ void ofGrabStep(bool recording, ofImage& screenGrab, ofQtSaver& movieSaver);
 // Appends the picture of `grab` to the movie as one frame. A grab of
 // another size than the movie's frames (the window switched to or from full
 // screen after 'x') is scaled to the movie's frame size, so the whole view
-// is kept and nothing is read past the grab's end.
+// is kept and nothing is read past the grab's end. A grab in the window's
+// order of the frame's size is read by the recorder where it lies: call
+// movieSaver.waitForGrab() before the grab changes (the grab step does).
 void ofAppendGrab(ofQtSaver& movieSaver, ofImage& grab, float frameDuration);
 
 // The pointer marker at (x, y); leaves fill on, colour (0, 255, 255, 255) and

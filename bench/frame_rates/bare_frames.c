@@ -3,17 +3,57 @@
  * best for a frame that clears the window (every program), copies a
  * full-window off-screen picture into it (gaze_curve's grid paper), and
  * reads the window back for the recorder (GL_BGRA, as the grab step does).
- *   bare_frames [seconds per row]   (default 3) */
+ *   bare_frames [seconds per row]   (default 3)
+ * And particle_field's frame in drawing mode 1 with nothing of the program
+ * around it: a clear, one glBegin(GL_POINTS) with a glVertex2f per point
+ * spread over the window in pixel coordinates, in white, the swap, and with
+ * "read" the read-back; prints "fps <frames a second>":
+ *   bare_frames points <count> <seconds> [read] */
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static double now(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+/* particle_field's frame, drawn point by point, for `seconds`. */
+static int points(int w, int h, long count, double seconds, int read) {
+  float* xy = malloc(sizeof(float) * 2 * count);
+  unsigned char* pixels = malloc((size_t)w * h * 4);
+  if (!xy || !pixels) return 1;
+  srand(24);
+  for (long i = 0; i < count; i++) {
+    xy[2 * i] = (float)rand() / RAND_MAX * w;
+    xy[2 * i + 1] = (float)rand() / RAND_MAX * h;
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, -1000, 1000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  long frames = 0;
+  double start = now();
+  while (now() - start < seconds) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_POINTS);
+    for (long i = 0; i < count; i++) glVertex2f(xy[2 * i], xy[2 * i + 1]);
+    glEnd();
+    glutSwapBuffers();
+    if (read) glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    frames++;
+  }
+  printf("fps %.2f\n", frames / (now() - start));
+  free(xy);
+  free(pixels);
+  return 0;
 }
 
 int main(int argc, char** argv) {
@@ -26,6 +66,8 @@ int main(int argc, char** argv) {
   glutCreateWindow("bare_frames");
   glewInit();
   glViewport(0, 0, w, h);
+  if (argc > 3 && strcmp(argv[1], "points") == 0)
+    return points(w, h, atol(argv[2]), atof(argv[3]), argc > 4 && strcmp(argv[4], "read") == 0);
 
   GLuint texture, fbo;
   glGenTextures(1, &texture);

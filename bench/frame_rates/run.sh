@@ -9,7 +9,10 @@
 # copies and switches, texture bindings and uploads) and the draw calls (where it shades
 # the vertices) alone would allow. A
 # program short of its rate whose figure is within 10% of that floor is held
-# by the renderer, not by our code.
+# by the renderer, not by our code. Where the renderer's work happens in
+# calls that are not timed (particle_field's 100,000 glVertex2f a frame,
+# where Mesa builds and draws its vertex buffers), a bare program making the
+# same calls gives the figure beside it ("bare fps").
 # Before the table, bare frames (clear, gaze_curve's full-window copy, the
 # read-back) give the least any full-window frame costs at the moment.
 #
@@ -89,6 +92,13 @@ measure() {
   unset LD_PRELOAD
   focus_window
   local w="$screen_w" h="$screen_h"
+  # A full-screen program reaches the screen's size a few frames after its
+  # window shows (after the intake for the programs that ask questions):
+  # 'x' before that would open a movie of the smaller size, and every
+  # frame would be scaled to it.
+  window_is() { xdotool getwindowgeometry "$WINDOW_ID" 2>/dev/null | grep -q "Geometry: $1\$"; }
+  [[ $program == video_viewing ]] || wait_until 10 window_is "${w}x${h}" ||
+    echo "$program: the window did not reach ${w}x${h}" >&2
   if [[ $program == video_viewing ]]; then
     if [[ $window == full ]]; then xdotool key space; else w=1024 h=768; fi
     # Return plays video 1 and records its area into its movie; Backspace
@@ -114,12 +124,19 @@ measure() {
     [[ $pid == "$XVFB_PID" ]] || kill -TERM "$pid" 2>/dev/null || true
   done
   wait_for_exit "$PROGRAM_PID" 20 || kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+  # The same GL calls in a bare program, on the same display, where the
+  # renderer's work is outside the calls timed above.
+  local bare="-"
+  if [[ $program == particle_field ]]; then
+    bare="$(LP_NUM_THREADS="$threads" "$SUITE_BUILD_DIR/bench/frame_rates/bare_frames" points 100000 \
+      "$seconds" "$([[ $mode == recording ]] && echo read)" | awk '$1 == "fps" { print $2 }')"
+  fi
   kill "$XVFB_PID" 2>/dev/null || true
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   E2E_PIDS=()
   exec 3>&-
   rm -rf "$E2E_TMP/console" "$(dirname "$PROGRAM")"
-  row "$program" "$window" "$mode" "$threads" "$w" "$h" "$figures"
+  row "$program" "$window" "$mode" "$threads" "$w" "$h" "$figures" "${bare:--}"
 }
 
 # row ...: the table line of one run.
@@ -127,7 +144,7 @@ row() {
   local asked
   asked="$(asked_rate "$1")"
   awk -v p="$1" -v win="$2" -v mode="$3" -v t="$4" -v size="$5x$6" -v asked="$asked" \
-    -v load="$(cut -d' ' -f1 /proc/loadavg)" -v line="$7" 'BEGIN {
+    -v load="$(cut -d' ' -f1 /proc/loadavg)" -v line="$7" -v bare="$8" 'BEGIN {
     shown_asked = asked > 0 ? asked : "-"
     if (line ~ /^missing/) {
       printf "| %s | %s | %s | %s | %s | no figures in time: %s |\n", p, size, t, mode,
@@ -142,11 +159,12 @@ row() {
     rest = frame - renderer - v["cpu_ms"]
     if (asked > 0 && fps >= 0.95 * asked) verdict = "at its rate"
     else if (floor_fps > 0 && fps >= 0.9 * floor_fps) verdict = "renderer (floor within 10%)"
+    else if (bare > 0 && fps >= 0.9 * bare) verdict = "renderer (bare program within 10%)"
     else if (asked > 0) verdict = "OURS: short of rate and of floor"
     else verdict = "as fast as it runs"
     share = asked > 0 ? sprintf("%.0f%%", 100 * fps / asked) : "-"
-    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %.2f = %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
-      p, size, t, mode, shown_asked, fps, share, floor_fps, renderer, v["swap_ms"], v["readback_ms"],
+    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %s | %.2f = %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
+      p, size, t, mode, shown_asked, fps, share, floor_fps, bare, renderer, v["swap_ms"], v["readback_ms"],
       v["waits_ms"], v["draw_ms"], v["cpu_ms"], rest, load, verdict
   }'
 }
@@ -165,8 +183,10 @@ echo
 echo "Per frame, in ms: renderer = swap + read-back + waits for drawing under way (clears, framebuffer"
 echo "copies and switches, texture bindings and uploads) + draw calls; our CPU = the drawing thread's own CPU time"
 echo "besides; rest = neither (the limiter's sleep, waits for the recorder's worker, the machine's load)."
-echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | renderer ms | our CPU ms | rest ms | load | held by |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "bare fps: the same GL calls in a bare program on the same display (particle_field: 100,000"
+echo "points, one glVertex2f each; with the read-back when recording), where the floor cannot show them."
+echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | bare fps | renderer ms | our CPU ms | rest ms | load | held by |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for threads in "${thread_counts[@]}"; do
   for program in "${programs[@]}"; do
     windows=(full)

@@ -41,6 +41,19 @@ void testApp::draw() {
   ofSetHexColor(0xffffff);
   pictureImage.draw(halfW + 3 + pictureW * -0.5f, halfH + 3 + pictureH * -0.5f);
 
+  // The squares go to the renderer as one array of quads, in the order they
+  // were computed, each vertex with its square's colour: one draw call in
+  // place of a few thousand, with the same vertices and colours as drawing
+  // them one at a time.
+  squareCorners.clear();
+  squareColours.clear();
+  auto addSquare = [&](float x, float y, float size, const ofColor& c) {
+    const float corners[8] = {x, y, x + size, y, x + size, y + size, x, y + size};
+    squareCorners.insert(squareCorners.end(), corners, corners + 8);
+    const float rgba[4] = {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+    for (int corner = 0; corner < 4; corner++) squareColours.insert(squareColours.end(), rgba, rgba + 4);
+  };
+
   for (int X = 0; X < picturePixels.getWidth(); X += 10) {
     for (int Y = 0; Y < picturePixels.getHeight(); Y += 10) {
       bool inSharpWindow = X >= mx - 319 && X <= mx + 179 && Y >= my - 189 && Y <= my + 189;
@@ -50,21 +63,27 @@ void testApp::draw() {
       float sx = halfW - pictureW / 2 + X;
       float sy = halfH - pictureH / 2 + Y;
 
-      if (!inSharpWindow && inRingBox) {
-        ofSetColor(picturePixels.getColor(X, Y));
-        ofRect(sx, sy, 10, 10);
-      }
+      if (!inSharpWindow && inRingBox) addSquare(sx, sy, 10, picturePixels.getColor(X, Y));
       // Cells on the ring box's edge are ring and periphery cells both.
       if (!inInnerBox) {
         if (peripheryCounter == 2) {
-          ofSetColor(picturePixels.getColor(X, Y));
-          ofRect(sx, sy, 30, 30);
+          addSquare(sx, sy, 30, picturePixels.getColor(X, Y));
           peripheryCounter = 0;
         } else {
           peripheryCounter++;
         }
       }
     }
+  }
+
+  if (!squareCorners.empty()) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, squareCorners.data());
+    glColorPointer(4, GL_FLOAT, 0, squareColours.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(squareCorners.size() / 2));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
   }
 
   ofSetHexColor(0xffffff);

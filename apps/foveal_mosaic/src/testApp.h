@@ -22,6 +22,9 @@ class testApp : public ofBaseApp {
 
   ofImage pictureImage;   // drawn whole every frame
   ofPixels picturePixels;  // the same file; the mosaic takes its colours
+  // This frame's squares: four corners (x, y) and four colours (RGBA, 0 to 1)
+  // each, kept from frame to frame for their storage.
+  std::vector<float> squareCorners, squareColours;
 
   bool recording;
   ofImage screenGrab;

@@ -48,7 +48,15 @@ void testApp::setup() {
 void testApp::update() {
   videos[currentVideo].idleMovie();
   if (videoRecording) {
-    screenGrab.grabScreen(areaX(*this), areaY(*this), movieWidth, movieHeight);
+    // In the order the window reads back fastest, turned and converted by
+    // the recorder beside the frame loop, when the movie takes the area as
+    // it is (and when no movie is open, so that nothing is converted for
+    // none); a movie of another size gets the area in RGB, scaled from that.
+    bool asRead = !movieSaver.isOpen ||
+                  (movieSaver.frameWidth == movieWidth && movieSaver.frameHeight == movieHeight);
+    movieSaver.waitForGrab();  // the recorder has read the last one
+    screenGrab.grabScreen(areaX(*this), areaY(*this), movieWidth, movieHeight,
+                          asRead ? ofPixelOrder::WindowOrder : ofPixelOrder::Packed);
     // Into the movie of the current video; a movie opened with 'x' at the
     // window's size gets the same area, scaled to its frames.
     ofAppendGrab(movieSaver, screenGrab, 1.0f / 30.0f);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
@@ -182,4 +183,85 @@ TEST_F(FovealMosaic, RecordingMarkerSitsOnThePreviousEventNotTheShiftedPointer) 
   EXPECT_TRUE(isCyan(runner->pixel(380, 60)));
   EXPECT_FALSE(isCyan(runner->pixel(300, 280)));
   EXPECT_FALSE(isCyan(runner->pixel(380, 230)));
+}
+
+// The squares are drawn as one array: the window must be what drawing them
+// one ofRect at a time gives, pixel for pixel, with the pointer moving, at
+// rest, partly off the picture, and with translucent colours.
+TEST_F(FovealMosaic, SquaresInOneArrayGiveTheSamePixelsAsOneRectAtATime) {
+  std::srand(24);
+  std::vector<ofColor> colours(300 * 200);
+  for (ofColor& c : colours) c = ofColor(std::rand() % 256, std::rand() % 256, std::rand() % 256, std::rand() % 256);
+  writePicture(data / "images/image.jpg", 300, 200, [&](int x, int y) { return colours[y * 300 + x]; });
+  start();
+  ofPixels picture;
+  ASSERT_TRUE(ofLoadImage(picture, data / "images/image.jpg"));
+
+  // The window below the frame rate's line, which changes from one reading
+  // to the next (the squares start at y 50).
+  auto belowTheFrameRate = [&](std::vector<unsigned char> rows) {
+    rows.erase(rows.begin(), rows.begin() + 20 * runner->width() * 3);
+    return rows;
+  };
+  // The squares as the program drew them before, each with its own call;
+  // returns the periphery counter after the frame.
+  auto drawOneByOne = [&](int mx, int my, int counter) {
+    float halfW = runner->width() / 2, halfH = runner->height() / 2;
+    for (int X = 0; X < 300; X += 10)
+      for (int Y = 0; Y < 200; Y += 10) {
+        bool inSharpWindow = X >= mx - 319 && X <= mx + 179 && Y >= my - 189 && Y <= my + 189;
+        bool inRingBox = X >= mx - 470 && X <= mx + 330 && Y >= my - 340 && Y <= my + 340;
+        bool inInnerBox = X >= mx - 469 && X <= mx + 329 && Y >= my - 339 && Y <= my + 339;
+        float sx = halfW - 300.f / 2 + X, sy = halfH - 200.f / 2 + Y;
+        if (!inSharpWindow && inRingBox) {
+          ofSetColor(picture.getColor(X, Y));
+          ofRect(sx, sy, 10, 10);
+        }
+        if (!inInnerBox) {
+          if (counter == 2) {
+            ofSetColor(picture.getColor(X, Y));
+            ofRect(sx, sy, 30, 30);
+            counter = 0;
+          } else {
+            counter++;
+          }
+        }
+      }
+    return counter;
+  };
+  auto reference = [&](int mx, int my, int counter) {
+    ofBackground(0, 0, 0, 255);
+    ofSetHexColor(0xffffff);
+    app->pictureImage.draw(runner->width() / 2 + 3 - 150.f, runner->height() / 2 + 3 - 100.f);
+    counter = drawOneByOne(mx, my, counter);
+    return std::make_pair(belowTheFrameRate(runner->pixels()), counter);
+  };
+
+  // The periphery counter carries on from earlier tests in this process:
+  // the reference follows each of its three phases, and one must match
+  // every frame.
+  int counters[3] = {0, 1, 2};
+  bool matching[3] = {true, true, true};
+  const int pointer[][2] = {{359, 229}, {150, 100}, {-200, 50}, {40, 300}, {500, -100}, {0, 0}};
+  int frames = 0;
+  auto check = [&]() {
+    frames++;
+    std::vector<unsigned char> window = belowTheFrameRate(runner->pixels());
+    for (int phase = 0; phase < 3; phase++) {
+      auto [expected, after] = reference(app->mouseX, app->mouseY, counters[phase]);
+      matching[phase] = matching[phase] && expected == window;
+      counters[phase] = after;
+    }
+    ASSERT_TRUE(matching[0] || matching[1] || matching[2]) << "frame " << frames;
+  };
+  for (auto& at : pointer) {
+    frameWithPointerAt(at[0], at[1]);
+    check();
+    runner->frame();  // at rest: the stored pointer drifts
+    check();
+  }
+  // Long at rest: all periphery.
+  app->mouseX = app->mouseY = 5000;
+  runner->frame();
+  check();
 }
