@@ -3,6 +3,10 @@
 # mutated datagrams, then a flood of 20000 valid messages a second for 10 s.
 source "$SUITE_SOURCE_DIR/tests/gaze/gaze_lib.sh"
 start_xvfb
+# Under AddressSanitizer freed memory waits in a quarantine (256 MiB by
+# default) before it is reused, which the memory check below would count
+# as held: a small one keeps that check meaningful there.
+[[ -z "${ASAN_OPTIONS:-}" ]] || export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=16"
 start_app gaze_curve
 require_port
 blast="$SUITE_SOURCE_DIR/tests/gaze/osc_blast.py"
