@@ -64,10 +64,10 @@ std::set<ofQtSaver*>& openRecorders() {
 void emptyMovieFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
-    if (::ftruncate(fd, 0) != 0) {
-    }
-  }
+  // (Where locks are not to be had, emptied as before.)
+  bool mine = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+  // A failure to empty it shows in the steps that follow.
+  if (mine && ::ftruncate(fd, 0) != 0) errno = 0;
   ::close(fd);  // and the lock with it
 }
 
