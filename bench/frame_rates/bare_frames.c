@@ -1,8 +1,8 @@
 /* The bare frames the programs are built from, in a real 1920 x 1200
  * window with nothing of ours around them: what the renderer allows at
- * best for a frame that clears the window (every program), copies a
- * full-window off-screen picture into it (gaze_curve's grid paper), and
- * reads the window back for the recorder (GL_BGRA, as the grab step does).
+ * best for a frame that clears the window (most programs), or copies a
+ * full-window off-screen picture over it instead (gaze_curve's grid paper,
+ * which covers the window and so needs no clear), and reads the window back for the recorder (GL_BGRA, as the grab step does).
  *   bare_frames [seconds per row]   (default 3)
  * And particle_field's frame in drawing mode 1 with nothing of the program
  * around it: a clear, one glBegin(GL_POINTS) with a glVertex2f per point
@@ -81,18 +81,19 @@ int main(int argc, char** argv) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   unsigned char* pixels = malloc((size_t)w * h * 4);
 
-  static const char* names[] = {"clear, swap", "clear, full-window copy, swap",
+  static const char* names[] = {"clear, swap", "full-window copy, swap",
                                 "clear, swap, BGRA read-back",
-                                "clear, full-window copy, swap, BGRA read-back"};
+                                "full-window copy, swap, BGRA read-back"};
   printf("| bare frame at %d x %d | fps | swap ms | read-back ms |\n|---|---|---|---|\n", w, h);
   for (int row = 0; row < 4; row++) {
     int copy = row & 1, read = row & 2;
     double in_swap = 0, in_read = 0, start = now();
     long frames = 0;
     while (now() - start < seconds) {
-      glClearColor(1, 1, 1, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      if (copy) {
+      if (!copy) {
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

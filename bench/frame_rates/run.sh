@@ -13,8 +13,8 @@
 # calls that are not timed (particle_field's 100,000 glVertex2f a frame,
 # where Mesa builds and draws its vertex buffers), a bare program making the
 # same calls gives the figure beside it ("bare fps").
-# Before the table, bare frames (clear, gaze_curve's full-window copy, the
-# read-back) give the least any full-window frame costs at the moment.
+# Before the table, bare frames (a clear, or gaze_curve's full-window copy
+# in its place; the read-back) give the least any full-window frame costs at the moment.
 #
 #   bench/run frame_rates
 #   FRAME_RATE_PROGRAMS="gaze_curve zone_reveal" FRAME_RATE_THREADS=8 bench/run frame_rates

@@ -14,6 +14,10 @@ void testApp::setup() {
   ofSetFrameRate(120);
   ofEnableAlphaBlending();
   ofHideCursor();
+  // Every frame starts with the grid paper copied over the whole window,
+  // background included: the frame's own clear would only be painted over,
+  // and on a software renderer the copy then has to wait for it.
+  ofSetBackgroundAuto(false);
 
   oscReceiver.setup(12345);
 
@@ -86,11 +90,16 @@ void testApp::drawGridPaper(int W, int H) {
   ofFbo& paper = gridPaper[ofGetFill() ? 1 : 0];
   ofColor& paperBackground = gridPaperBackground[ofGetFill() ? 1 : 0];
   ofColor background = ofGetBackground();
-  if (W <= 0 || H <= 0) return drawGrid(W, H);
+  // Without the paper the frame is cleared and drawn as it stands.
+  auto drawDirectly = [&] {
+    ofClear(background.r, background.g, background.b, background.a);
+    drawGrid(W, H);
+  };
+  if (W <= 0 || H <= 0) return drawDirectly();
   if (!paper.isAllocated() || paper.getWidth() != W || paper.getHeight() != H ||
       !(paperBackground == background)) {
     paper.allocate(W, H);
-    if (!paper.isAllocated()) return drawGrid(W, H);  // no off-screen buffer: as before
+    if (!paper.isAllocated()) return drawDirectly();  // no off-screen buffer
     // The window's own viewport and projection, so that every line and dot
     // covers the pixels it covers in the window.
     paper.begin(false);

@@ -166,8 +166,11 @@ TEST_F(GazeCurve, KeptGridPaperShowsThePixelsOfTheGridDrawnDirectly) {
   // (filled: the first frame, or after a pointer marker), against the
   // window cleared and the grid drawn directly in that mode. No curve
   // shows, so the window is the grid paper alone.
+  // The frame is not cleared first (the paper covers it all): red left in
+  // the window shows through anywhere the paper does not reach.
   auto compare = [&](bool filled, const char* what) {
     SCOPED_TRACE(what);
+    ofClear(255, 0, 0, 255);
     filled ? ofFill() : ofNoFill();
     runner.frame(1);
     auto kept = runner.pixels();
