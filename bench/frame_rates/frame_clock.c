@@ -6,19 +6,25 @@
  *     wait for drawing still under way (clears, framebuffer copies and
  *     switches, texture bindings and uploads, glFinish), and the draw calls (glEnd,
  *     glDrawArrays, glDrawElements: it shades the vertices there, in this
- *     thread);
+ *     thread); and every other GL call but the per-vertex ones (glVertex,
+ *     glColor, glTexCoord and their kind): a change of state there makes
+ *     Mesa draw the vertices it has gathered since (wrappers written by
+ *     gl_calls.py; their wall time is taken as spent on this thread's CPU);
  *   cpu: the thread's own CPU time outside those calls (the program, the
  *     toolkit, the recorder's copy);
  *   the rest: neither (the frame limiter's sleep, waits for the recorder's
  *     worker, time the machine's load kept the thread off a core).
  * Once the stretch is over it writes one line to $FRAME_CLOCK_OUT:
  *   frames <n> seconds <s> fps <f> swap_ms <ms> readback_ms <ms> waits_ms <ms>
- *   draw_ms <ms> cpu_ms <ms>
+ *   draw_ms <ms> calls_ms <ms> cpu_ms <ms>
  * (per frame). Counting waits until the file named by $FRAME_CLOCK_GO
  * exists (when it is set: the script's keys have been pressed), then
  * FRAME_CLOCK_SKIP (default 1) more seconds; FRAME_CLOCK_SECONDS (default
  * 5) are measured. */
 #define _GNU_SOURCE
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,7 +47,7 @@ typedef void (*image_fn)(unsigned, int, int, int, int, int, unsigned, unsigned, 
 
 static double go = -1, start = -1, start_cpu;
 static long frames;
-static double in_swap, in_read, in_other, in_draw, cpu_inside;
+static double in_swap, in_read, in_other, in_draw, in_calls, cpu_inside;
 static int reported;
 
 static double clock_of(clockid_t id) {
@@ -70,6 +76,60 @@ static double setting(const char* name, double fallback) {
     }                                       \
   } while (0)
 
+/* Times one of the other GL calls into in_calls, as TIMED does. A call
+ * made from inside another one is not counted twice. */
+static __thread int calls_depth;
+#define TIMED_CALL(call)                                  \
+  do {                                                    \
+    int on_ = counting() && calls_depth == 0;             \
+    double t_ = on_ ? now() : 0, c_ = on_ ? cpu() : 0;    \
+    calls_depth++;                                        \
+    call;                                                 \
+    calls_depth--;                                        \
+    if (on_) {                                            \
+      in_calls += now() - t_;                             \
+      cpu_inside += cpu() - c_;                           \
+    }                                                     \
+  } while (0)
+
+/* One per-vertex call in 16, drawn at random (so that no rhythm of Mesa's
+ * own, such as a vertex buffer filling every so many calls, is missed or
+ * hit every time), timed by the wall clock and counted 16 times. */
+static __thread unsigned sample_state = 2463534242u;
+/* What reading the clock twice costs by itself, taken off every sample:
+ * counted 16 times, it would outweigh a glVertex2f. */
+static double clock_pair_cost = -1;
+static double clock_pair(void) {
+  if (clock_pair_cost < 0) {
+    double least = 1;
+    for (int round = 0; round < 32; round++) {
+      double t = now();
+      for (int i = 0; i < 64; i++) (void)now();
+      double each = (now() - t) / 65;
+      if (each < least) least = each;
+    }
+    clock_pair_cost = least;
+  }
+  return clock_pair_cost;
+}
+#define SAMPLED_CALL(call)                                          \
+  do {                                                              \
+    sample_state ^= sample_state << 13;                             \
+    sample_state ^= sample_state >> 17;                             \
+    sample_state ^= sample_state << 5;                              \
+    int on_ = (sample_state & 15) == 0 && counting() && calls_depth == 0; \
+    double t_ = on_ ? now() : 0;                                    \
+    call;                                                           \
+    if (on_) {                                                      \
+      double spent_ = 16 * (now() - t_ - clock_pair());             \
+      in_calls += spent_;                                           \
+      cpu_inside += spent_;                                         \
+    }                                                               \
+  } while (0)
+
+static void* real_proc(const char* name);
+#include "gl_calls.c"
+
 static void report(double end, double end_cpu) {
   const char* path = getenv("FRAME_CLOCK_OUT");
   FILE* out = path ? fopen(path, "w") : stderr;
@@ -77,9 +137,10 @@ static void report(double end, double end_cpu) {
   double n = frames ? frames : 1, seconds = end - start;
   fprintf(out,
           "frames %ld seconds %.3f fps %.2f swap_ms %.3f readback_ms %.3f waits_ms %.3f "
-          "draw_ms %.3f cpu_ms %.3f\n",
+          "draw_ms %.3f calls_ms %.3f cpu_ms %.3f\n",
           frames, seconds, frames / seconds, in_swap * 1e3 / n, in_read * 1e3 / n,
-          in_other * 1e3 / n, in_draw * 1e3 / n, (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
+          in_other * 1e3 / n, in_draw * 1e3 / n, in_calls * 1e3 / n,
+          (end_cpu - start_cpu - cpu_inside) * 1e3 / n);
   if (out != stderr) fclose(out);
 }
 
@@ -129,6 +190,11 @@ static void* wrap(const unsigned char* name, void* proc) {
     real_bind = (bind_fn)proc;
     return (void*)timed_bind;
   }
+  for (size_t i = 0; i < sizeof timed_calls / sizeof timed_calls[0]; i++)
+    if (strcmp((const char*)name, timed_calls[i].name) == 0) {
+      if (!*timed_calls[i].real) *timed_calls[i].real = proc;
+      return timed_calls[i].wrapper;
+    }
   return proc;
 }
 
@@ -158,15 +224,23 @@ void glTexImage2D(unsigned target, int level, int internal, int w, int h, int bo
   TIMED(&in_other, real(target, level, internal, w, h, border, format, type, data));
 }
 
+static proc_fn real_get_proc;
 void* glXGetProcAddressARB(const unsigned char* name) {
-  static proc_fn real;
-  if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");
-  return wrap(name, real(name));
+  if (!real_get_proc) real_get_proc = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");
+  return wrap(name, real_get_proc(name));
 }
 void* glXGetProcAddress(const unsigned char* name) {
   static proc_fn real;
   if (!real) real = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddress");
   return wrap(name, real(name));
+}
+
+/* The real function behind a wrapper of gl_calls.c. */
+static void* real_proc(const char* name) {
+  void* proc = dlsym(RTLD_NEXT, name);
+  if (proc) return proc;
+  if (!real_get_proc) real_get_proc = (proc_fn)dlsym(RTLD_NEXT, "glXGetProcAddressARB");
+  return real_get_proc((const unsigned char*)name);
 }
 
 void glReadPixels(int x, int y, int w, int h, unsigned format, unsigned type, void* data) {
@@ -190,7 +264,7 @@ void glXSwapBuffers(void* display, unsigned long drawable) {
   if (start < 0) {
     /* The stretch starts right after a swap: the frames counted are whole. */
     if (after - go >= setting("FRAME_CLOCK_SKIP", 1)) {
-      in_swap = in_read = in_other = in_draw = cpu_inside = 0;
+      in_swap = in_read = in_other = in_draw = in_calls = cpu_inside = 0;
       start = now();
       start_cpu = cpu();
     }

@@ -6,13 +6,13 @@
 # renderer's floor for that frame: the frame rate that the time spent inside
 # the buffer swap (where llvmpipe draws the frame's pixels), the window
 # read-backs, the calls that wait for drawing under way (clears, framebuffer
-# copies and switches, texture bindings and uploads) and the draw calls (where it shades
-# the vertices) alone would allow. A
-# program short of its rate whose figure is within 10% of that floor is held
-# by the renderer, not by our code. Where the renderer's work happens in
-# calls that are not timed (particle_field's 100,000 glVertex2f a frame,
-# where Mesa builds and draws its vertex buffers), a bare program making the
-# same calls gives the figure beside it ("bare fps").
+# copies and switches, texture bindings and uploads), the draw calls (where it shades
+# the vertices) and the other GL calls (where Mesa gathers vertices and, at a
+# change of state, draws them; the per-vertex calls timed by sample) alone
+# would allow. A program short of its rate whose figure is within 10% of
+# that floor is held by the renderer, not by our code. For particle_field,
+# whose 100,000 glVertex2f a frame are timed only by sample, a bare program
+# making the same calls gives a figure beside it ("bare fps").
 # Before the table, bare frames (a clear, or gaze_curve's full-window copy
 # in its place; the read-back) give the least any full-window frame costs at the moment.
 #
@@ -124,8 +124,8 @@ measure() {
     [[ $pid == "$XVFB_PID" ]] || kill -TERM "$pid" 2>/dev/null || true
   done
   wait_for_exit "$PROGRAM_PID" 20 || kill -KILL "$PROGRAM_PID" 2>/dev/null || true
-  # The same GL calls in a bare program, on the same display, where the
-  # renderer's work is outside the calls timed above.
+  # The same GL calls in a bare program, on the same display, beside the
+  # figure that times particle_field's glVertex2f by sample.
   local bare="-"
   if [[ $program == particle_field ]]; then
     bare="$(LP_NUM_THREADS="$threads" "$SUITE_BUILD_DIR/bench/frame_rates/bare_frames" points 100000 \
@@ -154,7 +154,7 @@ row() {
     n = split(line, f, " ")
     for (i = 1; i < n; i += 2) v[f[i]] = f[i + 1]
     fps = v["fps"]; frame = fps > 0 ? 1000 / fps : 0
-    renderer = v["swap_ms"] + v["readback_ms"] + v["waits_ms"] + v["draw_ms"]
+    renderer = v["swap_ms"] + v["readback_ms"] + v["waits_ms"] + v["draw_ms"] + v["calls_ms"]
     floor_fps = renderer > 0 ? 1000 / renderer : 0
     rest = frame - renderer - v["cpu_ms"]
     if (asked > 0 && fps >= 0.95 * asked) verdict = "at its rate"
@@ -163,9 +163,9 @@ row() {
     else if (asked > 0) verdict = "OURS: short of rate and of floor"
     else verdict = "as fast as it runs"
     share = asked > 0 ? sprintf("%.0f%%", 100 * fps / asked) : "-"
-    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %s | %.2f = %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
+    printf "| %s | %s | %s | %s | %s | %.1f | %s | %.1f | %s | %.2f = %.2f + %.2f + %.2f + %.2f + %.2f | %.2f | %.2f | %s | %s |\n",
       p, size, t, mode, shown_asked, fps, share, floor_fps, bare, renderer, v["swap_ms"], v["readback_ms"],
-      v["waits_ms"], v["draw_ms"], v["cpu_ms"], rest, load, verdict
+      v["waits_ms"], v["draw_ms"], v["calls_ms"], v["cpu_ms"], rest, load, verdict
   }'
 }
 
@@ -181,10 +181,12 @@ for threads in "${thread_counts[@]}"; do
 done
 echo
 echo "Per frame, in ms: renderer = swap + read-back + waits for drawing under way (clears, framebuffer"
-echo "copies and switches, texture bindings and uploads) + draw calls; our CPU = the drawing thread's own CPU time"
-echo "besides; rest = neither (the limiter's sleep, waits for the recorder's worker, the machine's load)."
+echo "copies and switches, texture bindings and uploads) + draw calls + other GL calls (changes of state, where"
+echo "Mesa draws the vertices gathered since; glVertex, glColor and their kind timed one in 16 at random);"
+echo "our CPU = the drawing"
+echo "thread's own CPU time besides; rest = neither (the limiter's sleep, waits for the recorder's worker, the machine's load)."
 echo "bare fps: the same GL calls in a bare program on the same display (particle_field: 100,000"
-echo "points, one glVertex2f each; with the read-back when recording), where the floor cannot show them."
+echo "points, one glVertex2f each; with the read-back when recording), beside the sampled figure."
 echo "| program | window | threads | mode | asked | fps | of asked | renderer floor fps | bare fps | renderer ms | our CPU ms | rest ms | load | held by |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for threads in "${thread_counts[@]}"; do
