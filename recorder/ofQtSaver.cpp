@@ -2,9 +2,9 @@
 // picture, compressed as one JPEG picture and added as one sample. The copy
 // is made on the caller's thread, except for the grab step's window grab,
 // which the worker turns over and converts into the picture from where it
-// lies; compression and writing run on the recorder's worker, in the order
-// of the frames, with at most
-// kFramesInFlight of them copied and not yet written. Closing waits for
+// lies; compression runs on the recorder's compressor threads, two frames
+// side by side, and the frames go into the movie in their order, with at
+// most kFramesInFlight of them copied and not yet written. Closing waits for
 // every frame. The movie file is readable all along: the QuickTime layer
 // keeps its index current while frames come, and the worker has it written
 // when they stop (a modal box, a stalled frame loop) with frames missing
@@ -44,9 +44,14 @@
 namespace {
 // The path buffer handed to NativePathNameToFSSpec.
 constexpr size_t kPathBufferSize = 255;
-// Frame pictures: one being filled by the caller while others wait for or
-// go through compression. A caller that gets this far ahead waits.
-constexpr int kFramesInFlight = 3;
+// Frame pictures: one being filled by the caller, one converted from the
+// window grab, the others waiting for or going through compression. A
+// caller that gets this far ahead waits.
+constexpr int kFramesInFlight = 4;
+// Frames compressed side by side. One JPEG of a full screen takes about as
+// long as a frame of the fastest programs; where there are few cores, one
+// compressor leaves them to the program and the renderer.
+int compressorCount() { return std::thread::hardware_concurrency() >= 4 ? 2 : 1; }
 
 // The recorders with a movie open, for finishOpenMovies.
 std::mutex& openLock() {
@@ -85,27 +90,35 @@ void noteOpen(ofQtSaver* saver, bool open) {
 }  // namespace
 
 // Compression and writing beside the caller. The caller fills a free frame
-// picture and submits it, or submits a window grab that a second thread
-// turns over and converts into the picture; the worker compresses it into the one compressed
-// buffer and adds it to the media, in submission order. Failure messages
+// picture and submits it, or submits a window grab that a converter thread
+// turns over and converts into the picture. Compressor threads, each with
+// its own compressed buffer, take the frames in submission order and
+// compress them side by side; each adds its frame to the media once every
+// earlier frame is in, so frames go in in submission order. Failure messages
 // are kept, in frame order, for the caller to print on its own thread, so
 // that they never fall inside a line the program is printing. Between
-// frames the worker keeps the movie's index current: frames written are
-// in it within the index interval, whether more frames come or not. The
-// worker alone uses the movie while it runs.
+// frames the index is kept current: frames written are in it within the
+// index interval, whether more frames come or not. One thread at a time
+// uses the movie.
 class ofQtSaverWorker {
  public:
   using Clock = std::chrono::steady_clock;
+  // A compressor's compressed buffer and the description of what is in it.
+  struct Output {
+    Handle compressed;
+    ImageDescriptionHandle description;
+  };
 
-  ofQtSaverWorker(const Rect& rect, Handle compressed, ImageDescriptionHandle description,
-                  Movie movie, Media media, std::vector<GWorldPtr> worlds)
-      : rect_(rect), compressed_(compressed), description_(description), movie_(movie),
-        media_(media), worlds_(std::move(worlds)) {
+  ofQtSaverWorker(const Rect& rect, std::vector<Output> outputs, Movie movie, Media media,
+                  std::vector<GWorldPtr> worlds)
+      : rect_(rect), outputs_(std::move(outputs)), movie_(movie), media_(media),
+        worlds_(std::move(worlds)) {
     for (int i = 0; i < static_cast<int>(worlds_.size()); i++) free_.push_back(i);
     // Without threads of its own (none to be had) every frame is done on
-    // the caller's thread as it is submitted.
+    // the caller's thread as it is submitted, into the first buffer.
     try {
-      thread_ = std::thread([this] { run(); });
+      for (int i = 0; i < static_cast<int>(outputs_.size()); i++)
+        compressors_.emplace_back([this, i] { run(i); });
       converter_ = std::thread([this] { convert(); });
     } catch (const std::exception&) {
     }
@@ -119,7 +132,7 @@ class ofQtSaverWorker {
     }
     changed_.notify_all();
     if (converter_.joinable()) converter_.join();
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& compressor : compressors_) compressor.join();
   }
 
   // The window grab, bottom row first in the window's BGRA, into a frame
@@ -150,12 +163,12 @@ class ofQtSaverWorker {
     waitForGrab();  // the frame before this one is queued first
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({slot, quality, compressor, duration});
+      queue_.push_back({slot, quality, compressor, duration, nextSequence_++});
     }
     changed_.notify_all();
-    if (!thread_.joinable()) {
+    if (compressors_.empty()) {
       std::unique_lock<std::mutex> lock(mutex_);
-      doFront(lock);
+      doNext(lock, 0);
     }
   }
 
@@ -174,7 +187,7 @@ class ofQtSaverWorker {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return !grab_; });
       grab_ = grab;
-      grabJob_ = Job{slot, quality, compressor, duration};
+      grabJob_ = Job{slot, quality, compressor, duration, 0};
     }
     changed_.notify_all();
   }
@@ -212,6 +225,7 @@ class ofQtSaverWorker {
     CodecQ quality;
     OSType compressor;
     long duration;
+    long sequence;  // submission order
   };
 
   int width() const { return rect_.right - rect_.left; }
@@ -229,24 +243,34 @@ class ofQtSaverWorker {
       lock.unlock();
       fromWindow(grab, GetGWorldPixMap(worlds_[job.slot]), width(), height());
       lock.lock();
+      job.sequence = nextSequence_++;
       queue_.push_back(job);
       grab_ = nullptr;
       changed_.notify_all();
     }
   }
 
-  void run() {
+  // A compressor's loop: the next frame nobody has taken, or the index
+  // when it is due and nobody is using the movie.
+  void run(int output) {
     std::unique_lock<std::mutex> lock(mutex_);
-    auto ready = [this] { return !queue_.empty() || stopping_; };
+    auto ready = [this] { return taken_ < queue_.size() || stopping_; };
     for (;;) {
-      if (!indexDue_) {
-        changed_.wait(lock, ready);
+      if (!indexDue_ || writing_) {
+        changed_.wait(lock, [&] { return ready() || (indexDue_ && !writing_); });
       } else if (!changed_.wait_until(lock, indexAt_, ready)) {
-        keepIndex(lock);
+        if (indexDue_ && !writing_ && Clock::now() >= indexAt_) {
+          writing_ = true;
+          keepIndex(lock);
+          writing_ = false;
+          changed_.notify_all();
+        }
         continue;
       }
-      if (queue_.empty()) return;
-      doFront(lock);
+      if (taken_ < queue_.size())
+        doNext(lock, output);
+      else if (stopping_)
+        return;
     }
   }
 
@@ -263,43 +287,61 @@ class ofQtSaverWorker {
           now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
   }
 
-  // The frame at the front of the queue, done with the lock released.
-  void doFront(std::unique_lock<std::mutex>& lock) {
-    Job job = queue_.front();
-    // After a compression failure the frames still queued are dropped: the
-    // movie keeps what it had.
-    bool skip = compressionFailed_;
+  // The first frame nobody has taken: compressed into the output's buffer
+  // with the lock released, then, once every earlier frame is in, added to
+  // the media. After a compression failure the frames that follow it are
+  // dropped: the movie keeps what it had.
+  void doNext(std::unique_lock<std::mutex>& lock, int output) {
+    Job job = queue_[taken_++];
+    bool wanted = !compressionFailed_;
     lock.unlock();
     std::string message;
-    OSErr result = noErr;
-    if (!skip) result = write(job, &message);
+    OSErr compressed = noErr;
+    if (wanted) compressed = compress(job, outputs_[output], &message);
     lock.lock();
-    if (!skip) {
+    changed_.wait(lock, [&] { return queue_.front().sequence == job.sequence && !writing_; });
+    if (wanted && !compressionFailed_) {
+      OSErr result = compressed;
+      if (compressed != noErr) {
+        compressionFailed_ = true;
+      } else {
+        writing_ = true;
+        lock.unlock();
+        result = add(job, outputs_[output], &message);
+        lock.lock();
+      }
       lastResult_ = result;
       hasResult_ = true;
       messages_ += message;
+      writing_ = true;
       keepIndex(lock);
+      writing_ = false;
     }
     queue_.pop_front();
+    taken_--;
     free_.push_back(job.slot);
     changed_.notify_all();
   }
 
-  OSErr write(const Job& job, std::string* message) {
-    char line[64];
+  OSErr compress(const Job& job, const Output& output, std::string* message) {
     PixMapHandle pixMap = GetGWorldPixMap(worlds_[job.slot]);
-    OSErr err = CompressImage(pixMap, &rect_, job.quality, job.compressor, description_,
-                              *compressed_);
+    OSErr err = CompressImage(pixMap, &rect_, job.quality, job.compressor, output.description,
+                              *output.compressed);
     if (err != noErr) {
+      char line[64];
       std::snprintf(line, sizeof line, "CompressImage failed %d\n", err);
       *message = line;
-      std::lock_guard<std::mutex> lock(mutex_);
-      compressionFailed_ = true;
-      return err;
     }
-    err = AddMediaSample(media_, compressed_, 0, (**description_).dataSize, job.duration,
-                         reinterpret_cast<SampleDescriptionHandle>(description_), 1, 0, nullptr);
+    return err;
+  }
+
+  OSErr add(const Job& job, const Output& output, std::string* message) {
+    OSErr err = AddMediaSample(media_, output.compressed, 0, (**output.description).dataSize,
+                               job.duration,
+                               reinterpret_cast<SampleDescriptionHandle>(output.description), 1,
+                               0, nullptr);
     if (err != noErr) {
+      char line[64];
       std::snprintf(line, sizeof line, "AddMediaSample failed %d\n", err);
       *message = line;
     }
@@ -307,8 +349,7 @@ class ofQtSaverWorker {
   }
 
   const Rect rect_;
-  const Handle compressed_;
-  const ImageDescriptionHandle description_;
+  const std::vector<Output> outputs_;
   const Movie movie_;
   const Media media_;
   const std::vector<GWorldPtr> worlds_;
@@ -316,7 +357,10 @@ class ofQtSaverWorker {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<int> free_;
-  std::deque<Job> queue_;  // submitted, not yet done; the front is in work
+  std::deque<Job> queue_;  // submitted, not yet written; the front is the next to go in
+  size_t taken_ = 0;       // the frames at the front of the queue that a compressor has
+  long nextSequence_ = 0;
+  bool writing_ = false;  // a thread is using the movie
   bool stopping_ = false;
   bool compressionFailed_ = false;
   std::string messages_;
@@ -326,8 +370,8 @@ class ofQtSaverWorker {
   Clock::time_point indexAt_;
   const unsigned char* grab_ = nullptr;  // a grab waiting for the converter, or in its hands
   Job grabJob_ = {};
-  std::thread thread_;
-  std::thread converter_;  // started only beside thread_
+  std::vector<std::thread> compressors_;
+  std::thread converter_;  // started only beside the compressors
 };
 
 void ofQtSaver::reportWorker() {
@@ -349,6 +393,11 @@ void ofQtSaver::releaseFrameObjects() {
     world = nullptr;
   }
   extraWorlds.clear();
+  for (auto& output : extraOutputs) {
+    if (output.second) DisposeHandle(reinterpret_cast<Handle>(output.second));
+    if (output.first) DisposeHandle(output.first);
+  }
+  extraOutputs.clear();
   if (frameDescription) {
     DisposeHandle(reinterpret_cast<Handle>(frameDescription));
     frameDescription = nullptr;
@@ -530,10 +579,22 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
     return bail();
   }
 
+  // The other compressors' buffers, alike; without memory for them, one
+  // compressor does.
+  std::vector<ofQtSaverWorker::Output> outputs{{compressedHandle, frameDescription}};
+  for (int i = 1; i < compressorCount(); i++) {
+    Handle compressed = NewHandle(compressedCapacity);
+    Handle description = NewHandle(4);
+    extraOutputs.emplace_back(compressed, reinterpret_cast<ImageDescriptionHandle>(description));
+    if (!compressed || !description) break;
+    HLock(compressed);
+    outputs.push_back({compressed, reinterpret_cast<ImageDescriptionHandle>(description)});
+  }
+
   std::vector<GWorldPtr> worlds{frameWorld};
   worlds.insert(worlds.end(), extraWorlds.begin(), extraWorlds.end());
-  worker = std::make_unique<ofQtSaverWorker>(frameRect, compressedHandle, frameDescription,
-                                             movieRef, mediaRef, worlds);
+  worker = std::make_unique<ofQtSaverWorker>(frameRect, std::move(outputs), movieRef, mediaRef,
+                                             worlds);
   isOpen = true;
   noteOpen(this, true);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuickTimeCompat.h"
@@ -74,6 +75,9 @@ class ofQtSaver {
  private:
   // The frame pictures besides frameWorld, for the frames in flight.
   std::vector<GWorldPtr> extraWorlds;
+  // The compressed buffers and descriptions of the compressors besides
+  // the one that uses compressedHandle and frameDescription.
+  std::vector<std::pair<Handle, ImageDescriptionHandle>> extraOutputs;
   void append(const unsigned char* pixels, ofPixelOrder order, float frameDuration,
               bool readInPlace);
   void releaseFrameObjects();

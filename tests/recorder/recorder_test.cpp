@@ -139,6 +139,31 @@ TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
   }
 }
 
+TEST(MovieRecorder, FramesCompressedSideBySideGoInInSubmissionOrder) {
+  // Noise in every even frame makes it slow to compress, the odd frames
+  // are plain: a plain frame is done before the noisy one submitted just
+  // before it, and must still follow it into the movie.
+  TempFolder dir;
+  std::string path = dir / "side-by-side.mov";
+  const int w = 640, h = 480, count = 30;
+  ofQtSaver saver;
+  saver.openMovie(w, h, path);
+  unsigned state = 1;
+  for (int i = 0; i < count; i++) {
+    auto frame = makeNumberedFrame(w, h, i);
+    if (i % 2 == 0)
+      for (size_t p = static_cast<size_t>(w) * 32 * 3; p < frame.size(); p++) {
+        state = state * 1103515245u + 12345u;
+        frame[p] = static_cast<unsigned char>(state >> 24);
+      }
+    saver.appendFrame(frame.data(), kThirtieth);
+  }
+  saver.closeMovie();
+  auto decoded = decodeFrames(path, w, h);
+  ASSERT_EQ(decoded.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) EXPECT_EQ(frameNumberOf(decoded[i], w), i);
+}
+
 TEST(MovieRecorder, DurationIsSixHundredOverTheReciprocalTruncated) {
   TempFolder dir;
   std::string path = dir / "durations.mov";
