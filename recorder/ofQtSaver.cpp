@@ -563,6 +563,14 @@ void ofQtSaver::openMovie(int width, int height, std::string fileName) {
     QT_SAY("GetMaxCompressionSize failed %d\n", lastError);
     return bail();
   }
+  // The uncompressed size is room enough for a JPEG picture of any frame
+  // but a tiny one, whose headers alone outgrow it: there the JPEG
+  // compressor's own worst case is the room.
+  long jpegCapacity = 0;
+  if (GetMaxCompressionSize(framePixMap, &frameRect, 0, codecHighQuality, FOUR_CHAR_CODE("jpeg"),
+                            anyCodec, &jpegCapacity) == noErr &&
+      jpegCapacity > compressedCapacity)
+    compressedCapacity = jpegCapacity;
 
   compressedHandle = NewHandle(compressedCapacity);
   if (!compressedHandle) {

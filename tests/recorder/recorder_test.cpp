@@ -139,6 +139,29 @@ TEST(MovieRecorder, DecodedFramesMatchTheAppendedPixelsInOrder) {
   }
 }
 
+TEST(MovieRecorder, TinyFramesAreRecordedLikeAnyOther) {
+  // A JPEG picture's headers alone outgrow the pixels of a tiny frame.
+  for (auto size : {std::make_pair(1, 1), std::make_pair(7, 5), std::make_pair(17, 3)}) {
+    int w = size.first, h = size.second;
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    TempFolder dir;
+    std::string path = dir / "tiny.mov";
+    Console console;
+    ofQtSaver saver;
+    saver.openMovie(w, h, path);
+    std::vector<unsigned char> grey(static_cast<size_t>(w) * h * 3);
+    for (int i = 0; i < 3; i++) {
+      std::fill(grey.begin(), grey.end(), static_cast<unsigned char>(60 + 60 * i));
+      saver.appendFrame(grey.data(), kThirtieth);
+    }
+    saver.closeMovie();
+    EXPECT_EQ(console.text(), "");
+    auto frames = decodeFrames(path, w, h);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(frames[i][0], 60 + 60 * i, 4) << "frame " << i;
+  }
+}
+
 TEST(MovieRecorder, FramesCompressedSideBySideGoInInSubmissionOrder) {
   // Noise in every even frame makes it slow to compress, the odd frames
   // are plain: a plain frame is done before the noisy one submitted just
