@@ -177,3 +177,12 @@ void ofFbo::draw(float x, float y, float w, float h) {
   if (!fbo_) return;
   texture_.draw(x, y, w, h);
 }
+
+void ofFbo::copyToDrawBuffer() {
+  if (!fbo_) return;
+  GLint readBuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+}

@@ -31,6 +31,10 @@ class ofFbo {
   // Draws the buffer's texture, its top-left corner at (x, y).
   void draw(float x, float y);
   void draw(float x, float y, float w, float h);
+  // Copies the buffer pixel for pixel into the framebuffer being drawn
+  // into, its bottom-left corner at that framebuffer's: no blending, no
+  // filtering, whatever the drawing state.
+  void copyToDrawBuffer();
 
   ofTexture& getTextureReference() { return texture_; }
   const ofTexture& getTextureReference() const { return texture_; }

@@ -114,11 +114,7 @@ void testApp::drawGridPaper(int W, int H) {
   }
   // The paper covers the whole window, background included: one copy,
   // pixel for pixel.
-  GLint readBuffer = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, paper.getFbo());
-  glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+  paper.copyToDrawBuffer();
 }
 
 void testApp::draw() {
