@@ -13,8 +13,6 @@
 #include "ofQtSaver.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -121,11 +119,11 @@ class ofQtSaverWorker {
     try {
       for (int i = 0; i < static_cast<int>(outputs_.size()); i++)
         compressors_.emplace_back([this, i] {
-          yieldToCaller();
+          ofBecomeFrameLoopHelper();
           run(i);
         });
       converter_ = std::thread([this] {
-        yieldToCaller();
+        ofBecomeFrameLoopHelper();
         convert();
       });
     } catch (const std::exception&) {
@@ -238,15 +236,6 @@ class ofQtSaverWorker {
 
   int width() const { return rect_.right - rect_.left; }
   int height() const { return rect_.bottom - rect_.top; }
-
-  // The caller wakes the worker's threads for every frame. Woken as batch
-  // threads, they never take the caller's core from it on the way (waking
-  // them cost the frame loop about a millisecond a frame): they run on the
-  // cores the program and the renderer leave.
-  static void yieldToCaller() {
-    sched_param none = {};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
-  }
 
   // The converter's loop: each grab into its frame picture, then into the
   // queue, in the order they come.

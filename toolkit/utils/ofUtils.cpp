@@ -1,6 +1,8 @@
-// Strings, random numbers, time and the data folder.
+// Strings, random numbers, time, the data folder and the frame loop's helper threads.
 #include "ofUtils.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,4 +111,10 @@ std::string ofToDataPath(const std::string& path, bool /*makeAbsolute*/) {
   // The root is already absolute, so both forms give the same path.
   if (!path.empty() && path[0] == '/') return path;
   return ofGetDataPathRoot() + path;
+}
+
+void ofBecomeFrameLoopHelper() {
+  // A batch thread is never scheduled in ahead of the thread that woke it.
+  sched_param none = {};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
 }

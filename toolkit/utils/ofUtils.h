@@ -25,6 +25,12 @@ void ofSeedRandom();
 void ofSeedRandom(int seed);
 
 // Time since the toolkit started.
+// Makes the calling thread a helper of the frame loop (a decoder, the
+// recorder's converter and compressors): the frame loop wakes it for every
+// frame, and it then runs on a core the frame loop leaves rather than taking
+// the frame loop's own (which cost about a millisecond a frame).
+void ofBecomeFrameLoopHelper();
+
 uint64_t ofGetElapsedTimeMillis();
 float ofGetElapsedTimef();
 void ofResetElapsedTimeCounter();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "ofLog.h"
+#include "ofUtils.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -469,6 +470,7 @@ bool ofVideoDecoder::wantsMoreLocked() const {
 }
 
 void ofVideoDecoder::run() {
+  ofBecomeFrameLoopHelper();
   Impl& d = *impl_;
   threadImpl = impl_.get();
   const size_t soundCeiling = size_t(kSoundMaxSeconds * soundRate_);
