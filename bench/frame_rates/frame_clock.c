@@ -4,12 +4,14 @@
  *     the drawing: the buffer swap (it draws the frame's pixels there and
  *     hands them to the X server), the window read-backs, the calls that
  *     wait for drawing still under way (clears, framebuffer copies and
- *     switches, texture bindings and uploads, glFinish), and the draw calls (glEnd,
- *     glDrawArrays, glDrawElements: it shades the vertices there, in this
- *     thread); and every other GL call but the per-vertex ones (glVertex,
- *     glColor, glTexCoord and their kind): a change of state there makes
- *     Mesa draw the vertices it has gathered since (wrappers written by
- *     gl_calls.py; their wall time is taken as spent on this thread's CPU);
+ *     switches, texture bindings and uploads, glFinish), the draw calls
+ *     (glEnd, glDrawArrays, glDrawElements: it shades the vertices there,
+ *     in this thread), and every other GL call (wrappers written by
+ *     gl_calls.py): Mesa gathers vertices there, and a change of state
+ *     makes it draw those gathered since. The per-vertex calls (glVertex,
+ *     glColor, glTexCoord and their kind) are timed one in 16, at random,
+ *     and counted 16 times: timing each of particle_field's 100,000 a frame
+ *     would cost more than they take;
  *   cpu: the thread's own CPU time outside those calls (the program, the
  *     toolkit, the recorder's copy);
  *   the rest: neither (the frame limiter's sleep, waits for the recorder's
@@ -64,22 +66,13 @@ static double setting(const char* name, double fallback) {
   return value && *value ? atof(value) : fallback;
 }
 
-/* Times one renderer call into *total; its CPU time is not ours. */
-#define TIMED(total, call)                  \
-  do {                                      \
-    int on = counting();                    \
-    double t_ = now(), c_ = on ? cpu() : 0; \
-    call;                                   \
-    if (on) {                               \
-      *(total) += now() - t_;               \
-      cpu_inside += cpu() - c_;             \
-    }                                       \
-  } while (0)
-
-/* Times one of the other GL calls into in_calls, as TIMED does. A call
- * made from inside another one is not counted twice. */
+/* Times one renderer call that may wait for the drawing under way into
+ * *total; its CPU time is not ours. The thread's CPU clock is dear (a
+ * system call, over a microsecond on a virtual machine), so it is read
+ * only around the calls that wait. A call made from inside another one is
+ * not counted twice. */
 static __thread int calls_depth;
-#define TIMED_CALL(call)                                  \
+#define TIMED(total, call)                                \
   do {                                                    \
     int on_ = counting() && calls_depth == 0;             \
     double t_ = on_ ? now() : 0, c_ = on_ ? cpu() : 0;    \
@@ -87,20 +80,40 @@ static __thread int calls_depth;
     call;                                                 \
     calls_depth--;                                        \
     if (on_) {                                            \
-      in_calls += now() - t_;                             \
+      *(total) += now() - t_;                             \
       cpu_inside += cpu() - c_;                           \
     }                                                     \
   } while (0)
+
+/* Times one of the other renderer calls, which do not wait, into *total by
+ * the wall clock alone; that time is taken as spent on this thread's CPU
+ * (where one of them does wait, our CPU reads that much low). */
+#define TIMED_WALL(total, call)                           \
+  do {                                                    \
+    int on_ = counting() && calls_depth == 0;             \
+    double t_ = on_ ? now() : 0;                          \
+    calls_depth++;                                        \
+    call;                                                 \
+    calls_depth--;                                        \
+    if (on_) {                                            \
+      double spent_ = now() - t_;                         \
+      *(total) += spent_;                                 \
+      cpu_inside += spent_;                               \
+    }                                                     \
+  } while (0)
+#define TIMED_CALL(call) TIMED_WALL(&in_calls, call)
+
+
 
 /* One per-vertex call in 16, drawn at random (so that no rhythm of Mesa's
  * own, such as a vertex buffer filling every so many calls, is missed or
  * hit every time), timed by the wall clock and counted 16 times. */
 static __thread unsigned sample_state = 2463534242u;
-/* What reading the clock twice costs by itself, taken off every sample:
- * counted 16 times, it would outweigh a glVertex2f. */
-static double clock_pair_cost = -1;
-static double clock_pair(void) {
-  if (clock_pair_cost < 0) {
+/* What one reading of the clock adds to a stretch it measures, taken off
+ * every sample: counted 16 times, it would outweigh a glVertex2f. */
+static double clock_cost = -1;
+static double clock_reading(void) {
+  if (clock_cost < 0) {
     double least = 1;
     for (int round = 0; round < 32; round++) {
       double t = now();
@@ -108,9 +121,9 @@ static double clock_pair(void) {
       double each = (now() - t) / 65;
       if (each < least) least = each;
     }
-    clock_pair_cost = least;
+    clock_cost = least;
   }
-  return clock_pair_cost;
+  return clock_cost;
 }
 #define SAMPLED_CALL(call)                                          \
   do {                                                              \
@@ -121,7 +134,7 @@ static double clock_pair(void) {
     double t_ = on_ ? now() : 0;                                    \
     call;                                                           \
     if (on_) {                                                      \
-      double spent_ = 16 * (now() - t_ - clock_pair());             \
+      double spent_ = 16 * (now() - t_ - clock_reading());             \
       in_calls += spent_;                                           \
       cpu_inside += spent_;                                         \
     }                                                               \
@@ -153,19 +166,19 @@ void glClear(unsigned mask) {
 void glEnd(void) {
   static end_fn real;
   if (!real) real = (end_fn)dlsym(RTLD_NEXT, "glEnd");
-  TIMED(&in_draw, real());
+  TIMED_WALL(&in_draw, real());
 }
 
 void glDrawArrays(unsigned mode, int first, int count) {
   static arrays_fn real;
   if (!real) real = (arrays_fn)dlsym(RTLD_NEXT, "glDrawArrays");
-  TIMED(&in_draw, real(mode, first, count));
+  TIMED_WALL(&in_draw, real(mode, first, count));
 }
 
 void glDrawElements(unsigned mode, int count, unsigned type, const void* indices) {
   static elements_fn real;
   if (!real) real = (elements_fn)dlsym(RTLD_NEXT, "glDrawElements");
-  TIMED(&in_draw, real(mode, count, type, indices));
+  TIMED_WALL(&in_draw, real(mode, count, type, indices));
 }
 
 static blit_fn real_blit;
@@ -201,7 +214,7 @@ static void* wrap(const unsigned char* name, void* proc) {
 void glBindTexture(unsigned target, unsigned texture) {
   static bind_fn real;
   if (!real) real = (bind_fn)dlsym(RTLD_NEXT, "glBindTexture");
-  TIMED(&in_other, real(target, texture));
+  TIMED_WALL(&in_other, real(target, texture));
 }
 
 void glFinish(void) {
