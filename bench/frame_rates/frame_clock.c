@@ -214,7 +214,7 @@ static void* wrap(const unsigned char* name, void* proc) {
 void glBindTexture(unsigned target, unsigned texture) {
   static bind_fn real;
   if (!real) real = (bind_fn)dlsym(RTLD_NEXT, "glBindTexture");
-  TIMED_WALL(&in_other, real(target, texture));
+  TIMED(&in_other, real(target, texture));
 }
 
 void glFinish(void) {
