@@ -307,11 +307,11 @@ class ofQtSaverWorker {
     lock.lock();
     changed_.wait(lock, [&] { return queue_.front().sequence == job.sequence && !writing_; });
     if (wanted && !compressionFailed_) {
+      writing_ = true;
       OSErr result = compressed;
       if (compressed != noErr) {
         compressionFailed_ = true;
       } else {
-        writing_ = true;
         lock.unlock();
         result = add(job, outputs_[output], &message);
         lock.lock();
@@ -319,7 +319,6 @@ class ofQtSaverWorker {
       lastResult_ = result;
       hasResult_ = true;
       messages_ += message;
-      writing_ = true;
       keepIndex(lock);
       writing_ = false;
     }

@@ -87,23 +87,29 @@ static __thread int calls_depth;
 
 /* Times one of the other renderer calls, which do not wait, into *total by
  * the wall clock alone; that time is taken as spent on this thread's CPU
- * (where one of them does wait, our CPU reads that much low). */
-#define TIMED_WALL(total, call)                           \
-  do {                                                    \
-    int on_ = counting() && calls_depth == 0;             \
-    double t_ = on_ ? now() : 0;                          \
-    calls_depth++;                                        \
-    call;                                                 \
-    calls_depth--;                                        \
-    if (on_) {                                            \
-      double spent_ = now() - t_;                         \
-      *(total) += spent_;                                 \
-      cpu_inside += spent_;                               \
-    }                                                     \
+ * (where one of them does wait, our CPU reads that much low). The work is
+ * done out of line: gl_calls.c holds a thousand wrappers of this. */
+static __attribute__((noinline)) int wall_begin(double* t) {
+  int on = counting() && calls_depth == 0;
+  *t = on ? now() : 0;
+  calls_depth++;
+  return on;
+}
+static __attribute__((noinline)) void wall_end(int on, double t, double* total) {
+  calls_depth--;
+  if (!on) return;
+  double spent = now() - t;
+  *total += spent;
+  cpu_inside += spent;
+}
+#define TIMED_WALL(total, call)            \
+  do {                                     \
+    double t_;                             \
+    int on_ = wall_begin(&t_);             \
+    call;                                  \
+    wall_end(on_, t_, (total));            \
   } while (0)
 #define TIMED_CALL(call) TIMED_WALL(&in_calls, call)
-
-
 
 /* One per-vertex call in 16, drawn at random (so that no rhythm of Mesa's
  * own, such as a vertex buffer filling every so many calls, is missed or
@@ -125,19 +131,26 @@ static double clock_reading(void) {
   }
   return clock_cost;
 }
-#define SAMPLED_CALL(call)                                          \
-  do {                                                              \
-    sample_state ^= sample_state << 13;                             \
-    sample_state ^= sample_state >> 17;                             \
-    sample_state ^= sample_state << 5;                              \
-    int on_ = (sample_state & 15) == 0 && counting() && calls_depth == 0; \
-    double t_ = on_ ? now() : 0;                                    \
-    call;                                                           \
-    if (on_) {                                                      \
-      double spent_ = 16 * (now() - t_ - clock_reading());             \
-      in_calls += spent_;                                           \
-      cpu_inside += spent_;                                         \
-    }                                                               \
+static __attribute__((noinline)) int sample_begin(double* t) {
+  sample_state ^= sample_state << 13;
+  sample_state ^= sample_state >> 17;
+  sample_state ^= sample_state << 5;
+  int on = (sample_state & 15) == 0 && counting() && calls_depth == 0;
+  *t = on ? now() : 0;
+  return on;
+}
+static __attribute__((noinline)) void sample_end(int on, double t) {
+  if (!on) return;
+  double spent = 16 * (now() - t - clock_reading());
+  in_calls += spent;
+  cpu_inside += spent;
+}
+#define SAMPLED_CALL(call)             \
+  do {                                 \
+    double t_;                         \
+    int on_ = sample_begin(&t_);       \
+    call;                              \
+    sample_end(on_, t_);               \
   } while (0)
 
 static void* real_proc(const char* name);

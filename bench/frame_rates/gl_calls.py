@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the frame clock's wrappers for the GL calls it does not time on
-their own: every function the GL headers declare but the calls that
-frame_clock.c wraps itself.
+their own: every function gl.h declares, and every core function of
+glext.h, but the calls that frame_clock.c wraps itself.
 
     gl_calls.py OUT.c gl.h glext.h
 
@@ -20,6 +20,11 @@ PER_VERTEX = re.compile(
     r"^gl(Vertex[234]|Color[34]|TexCoord[1234]|MultiTexCoord[1234]|Normal3|Index[dfisub]"
     r"|EdgeFlag|SecondaryColor3|FogCoord[df]|EvalCoord|EvalPoint|ArrayElement"
     r"|VertexAttrib[1234]|VertexAttribI[1234]|VertexAttribL[1234]|VertexAttribP[1234])")
+# The vendors' and extensions' own names (glBlitFramebufferEXT): the
+# programs call the core names alone.
+EXTENSION = re.compile(
+    r"(ARB|EXT|NV|NVX|AMD|ATI|APPLE|SGIS|SGIX|SGI|INTEL|MESA|MESAX|OES|KHR|IBM|HP|SUN|SUNX|3DFX"
+    r"|GREMEDY|OML|PGI|S3|WIN|OVR|QCOM|IMG|ANGLE|INGR|REND|3DL)$")
 DECLARATION = re.compile(r"GLAPI\s+([\w\s*]+?)\s*\b(?:GLAPIENTRY|APIENTRY)\s+(gl\w+)\s*\((.*)\)\s*;$")
 
 
@@ -47,7 +52,7 @@ def main():
     seen, rows = set(), []
     for header, exported in ((gl_h, True), (glext_h, False)):
         for ret, name, params in declarations(header):
-            if name in seen or name in OWN:
+            if name in seen or name in OWN or (not exported and EXTENSION.search(name)):
                 continue
             seen.add(name)
             rows.append((ret, name, params, exported))

@@ -10,6 +10,16 @@ taps() {  # taps N: xdotool's commands for N taps of 'd'
 }
 reports() { grep -ac 'nbNotesJ' "$E2E_TMP/out" || true; }
 all_reported() { (($(reports) >= 20)); }
+# expect_twenty_and_end WHAT: 20 reports and no more, then Escape ends the
+# program.
+expect_twenty_and_end() {
+  wait_until 10 all_reported || true
+  sleep 0.5  # a further report would show by now
+  echo "$1: $(reports) reports of 20 taps"
+  [[ "$(reports)" == 20 ]] || fail "$1: $(reports) reports of 20 taps of 'd'"
+  xdotool key Escape
+  wait_for_exit "$PROGRAM_PID" 10 || fail "$1: Escape did not end the program"
+}
 
 for run in 1 2 3 4 5; do
   rm -f "$DATA/test.mov"
@@ -23,12 +33,7 @@ for run in 1 2 3 4 5; do
     wait_until 10 has_frames "$DATA/test.mov" 1 || fail "run $run: the recording did not start"
   fi
   xdotool $(taps 20)
-  wait_until 10 all_reported || true
-  sleep 0.5  # a further report would show by now
-  echo "run $run (recording: $recording): $(reports) reports of 20 taps"
-  [[ "$(reports)" == 20 ]] || fail "run $run: $(reports) reports of 20 taps of 'd'"
-  xdotool key Escape
-  wait_for_exit "$PROGRAM_PID" 10 || fail "run $run: Escape did not end the program"
+  expect_twenty_and_end "run $run (recording: $recording)"
 done
 # Stopped (as by a long load or a slow disk) after 10 taps and going on while
 # the 20th is down: the taps that waited meanwhile are handled at once.
@@ -40,10 +45,5 @@ kill -STOP "$PROGRAM_PID"
 xdotool $(taps 9) keydown d
 kill -CONT "$PROGRAM_PID"
 xdotool sleep 0.3 keyup d
-wait_until 10 all_reported || true
-sleep 0.5  # a further report would show by now
-echo "stalled: $(reports) reports of 20 taps"
-[[ "$(reports)" == 20 ]] || fail "stalled: $(reports) reports of 20 taps of 'd'"
-xdotool key Escape
-wait_for_exit "$PROGRAM_PID" 10 || fail "Escape did not end the program"
+expect_twenty_and_end stalled
 echo "sequence_recall keys ok"
