@@ -144,15 +144,8 @@ class ofQtSaverWorker {
   // The window grab, bottom row first in the window's BGRA, into a frame
   // picture: top row first, RGB.
   static void fromWindow(const unsigned char* window, PixMapHandle pixMap, int width, int height) {
-    unsigned char* destination = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap));
-    long stride = (**pixMap).rowBytes & 0x3FFF;
-    size_t sourceRow = 4 * static_cast<size_t>(width);
-    const unsigned char* source = window + sourceRow * (height - 1);
-    for (int row = 0; row < height; row++) {
-      ofWindowRowToRgb(source, destination, width);
-      source -= sourceRow;
-      destination += stride;
-    }
+    ofWindowToRgb(window, width, height, reinterpret_cast<unsigned char*>(GetPixBaseAddr(pixMap)),
+                  static_cast<size_t>((**pixMap).rowBytes & 0x3FFF));
   }
 
   // A frame picture to fill, once one is free.

@@ -126,11 +126,7 @@ void ofImage::grabScreen(int x, int y, int w, int h, ofPixelOrder order) {
     if (pixels_.getWidth() != w || pixels_.getHeight() != h || pixels_.getNumChannels() != 3 ||
         pixels_.getOrder() != ofPixelOrder::Packed)
       pixels_.allocate(w, h, 3);
-    const unsigned char* source = window.getPixels();
-    unsigned char* data = pixels_.getPixels();
-    for (int row = 0; row < h; row++)
-      ofWindowRowToRgb(source + static_cast<size_t>(h - 1 - row) * w * 4,
-                       data + static_cast<size_t>(row) * w * 3, w);
+    ofWindowToRgb(window.getPixels(), w, h, pixels_.getPixels(), 3 * static_cast<size_t>(w));
   }
   width = w;
   height = h;

@@ -58,13 +58,22 @@ void ofPixels::allocateWindowOrder(int width, int height) {
   order_ = ofPixelOrder::WindowOrder;
 }
 
+void ofWindowToRgb(const unsigned char* bgra, int width, int height, unsigned char* rgb,
+                   size_t rgbStride) {
+  size_t sourceRow = 4 * static_cast<size_t>(width);
+  const unsigned char* source = bgra + sourceRow * (height - 1);
+  for (int row = 0; row < height; row++) {
+    ofWindowRowToRgb(source, rgb, width);
+    source -= sourceRow;
+    rgb += rgbStride;
+  }
+}
+
 ofPixels ofPixels::packed() const {
   if (order_ == ofPixelOrder::Packed) return *this;
   ofPixels rgb;
   rgb.allocate(width_, height_, 3);
-  for (int y = 0; y < height_; y++)
-    ofWindowRowToRgb(&data_[static_cast<size_t>(height_ - 1 - y) * width_ * 4],
-                     &rgb.data_[static_cast<size_t>(y) * width_ * 3], width_);
+  ofWindowToRgb(data_.data(), width_, height_, rgb.data_.data(), 3 * static_cast<size_t>(width_));
   return rgb;
 }
 

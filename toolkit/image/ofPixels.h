@@ -1,5 +1,6 @@
 // Pixels in memory: 8-bit channels, packed rows, top row first.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ enum class ofPixelOrder { Packed, WindowOrder };
 
 // One row of `count` WindowOrder pixels into `count` RGB pixels.
 void ofWindowRowToRgb(const unsigned char* bgra, unsigned char* rgb, int count);
+// A width x height WindowOrder picture, turned over, into RGB rows, top row
+// first, `rgbStride` bytes apart.
+void ofWindowToRgb(const unsigned char* bgra, int width, int height, unsigned char* rgb,
+                   size_t rgbStride);
 
 class ofPixels {
  public:
